@@ -1,0 +1,120 @@
+#include "contract/automation_object.h"
+
+#include "contract/in_process_server.h"
+#include "contract/utf.h"
+
+namespace dmx {
+namespace {
+
+std::string BstrText(const BSTR* text) {
+  if (text == nullptr || *text == nullptr) return {};
+  return Utf16ToUtf8(std::u16string_view(*text, SysStringLen(*text)));
+}
+
+}  // namespace
+
+AutomationObject::AutomationObject(InProcessServer& server,
+                                   const InProcessServer::DriverFactory& factory)
+    : server_(server) {
+  driver_ = factory([this]() -> ObjectReference {
+    AddRef();
+    return ObjectReference(this, [](void* object) {
+      static_cast<AutomationObject*>(object)->Release();
+    });
+  });
+  server_.ObjectCreated();
+}
+
+AutomationObject::~AutomationObject() { server_.ObjectDestroyed(); }
+
+HRESULT AutomationObject::QueryInterface(REFIID riid, void** ppvObject) {
+  if (ppvObject == nullptr) return E_POINTER;
+  if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDispatch) ||
+      IsEqualGUID(riid, server_.Identity().interfaceId)) {
+    *ppvObject = static_cast<_clsOutputDriver*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppvObject = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG AutomationObject::AddRef() { return ++references_; }
+
+ULONG AutomationObject::Release() {
+  ULONG left = --references_;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT AutomationObject::GetTypeInfoCount(UINT* pctinfo) {
+  if (pctinfo == nullptr) return E_POINTER;
+  *pctinfo = 0;
+  return S_OK;
+}
+
+HRESULT AutomationObject::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
+  if (ppTInfo != nullptr) *ppTInfo = nullptr;
+  return DISP_E_BADINDEX;
+}
+
+HRESULT AutomationObject::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID,
+                                        DISPID* rgDispId) {
+  return DispatchGetIDsOfNames(server_.Dispatch(), riid, rgszNames, cNames, rgDispId);
+}
+
+HRESULT AutomationObject::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags,
+                                 DISPPARAMS* pDispParams, VARIANT* pVarResult,
+                                 EXCEPINFO* pExcepInfo, UINT* puArgErr) {
+  // The object stays alive through the call even if the host lets go of it meanwhile.
+  AddRef();
+  HRESULT hr = DispatchInvoke(server_.Dispatch(), *driver_, dispIdMember, riid, wFlags,
+                              pDispParams, pVarResult, pExcepInfo, puArgErr);
+  Release();
+  return hr;
+}
+
+template <typename Call>
+HRESULT AutomationObject::BooleanCall(VARIANT_BOOL* result, Call&& call) {
+  if (result == nullptr) return E_POINTER;
+  AddRef();
+  HRESULT hr = GuardedCall(server_.Identity().typeLibraryName, nullptr,
+                           [&] { *result = call() ? VARIANT_TRUE : VARIANT_FALSE; });
+  Release();
+  return hr;
+}
+
+HRESULT AutomationObject::Disable(VARIANT_BOOL* result) {
+  return BooleanCall(result, [&] { return driver_->Disable(); });
+}
+
+HRESULT AutomationObject::Enable(VARIANT_BOOL* result) {
+  return BooleanCall(result, [&] { return driver_->Enable(); });
+}
+
+HRESULT AutomationObject::PluginName(BSTR* result) {
+  if (result == nullptr) return E_POINTER;
+  return GuardedCall(server_.Identity().typeLibraryName, nullptr,
+                     [&] { *result = AllocateBstr(driver_->PluginName()); });
+}
+
+HRESULT AutomationObject::SetChannel(LONG* channel, LONG* value, VARIANT_BOOL* result) {
+  if (channel == nullptr || value == nullptr) return E_POINTER;
+  return BooleanCall(result, [&] { return driver_->SetChannel(*channel, *value); });
+}
+
+HRESULT AutomationObject::Configure(VARIANT_BOOL* result) {
+  return BooleanCall(result, [&] { return driver_->Configure(); });
+}
+
+HRESULT AutomationObject::Init(BSTR* callingAppTitle, BSTR* myFilename, VARIANT_BOOL* result) {
+  if (callingAppTitle == nullptr || myFilename == nullptr) return E_POINTER;
+  return BooleanCall(result,
+                     [&] { return driver_->Init(BstrText(callingAppTitle), BstrText(myFilename)); });
+}
+
+HRESULT AutomationObject::Term(VARIANT_BOOL* result) {
+  return BooleanCall(result, [&] { return driver_->Term(); });
+}
+
+}  // namespace dmx

@@ -1,0 +1,15 @@
+// Identifiers as registry text: "{01234567-89AB-CDEF-0123-456789ABCDEF}".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/com.h"
+
+namespace dmx {
+
+std::string GuidText(const GUID& guid);
+std::optional<GUID> ParseGuidText(std::string_view text);
+
+}  // namespace dmx

@@ -1,0 +1,110 @@
+#include "contract/in_process_server.h"
+
+#include <new>
+
+#include "contract/automation_object.h"
+#include "contract/guid_text.h"
+#include "contract/registration.h"
+
+namespace dmx {
+
+// The one class factory of the server. A host holding it keeps the server from unloading.
+class InProcessServer::Factory final : public IClassFactory {
+ public:
+  explicit Factory(InProcessServer& server) : server_(server) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
+    if (ppvObject == nullptr) return E_POINTER;
+    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IClassFactory)) {
+      *ppvObject = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppvObject = nullptr;
+    return E_NOINTERFACE;
+  }
+
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    if (references_++ == 0) server_.Lock(true);
+    return references_;
+  }
+
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --references_;
+    if (left == 0) server_.Lock(false);
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid,
+                                           void** ppvObject) override {
+    if (ppvObject == nullptr) return E_POINTER;
+    *ppvObject = nullptr;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    return server_.CreateObject(riid, ppvObject);
+  }
+
+  HRESULT STDMETHODCALLTYPE LockServer(std::int32_t lock) override {
+    server_.Lock(lock != 0);
+    return S_OK;
+  }
+
+ private:
+  InProcessServer& server_;
+  std::atomic<ULONG> references_{0};
+};
+
+InProcessServer::InProcessServer(const ServerIdentity& identity, DriverFactory factory,
+                                 std::function<NumberFormat()> numberFormat)
+    : identity_(identity),
+      createDriver_(std::move(factory)),
+      dispatch_{OutputDriverMembers(identity.parameterNames), identity_.typeLibraryName,
+                std::move(numberFormat)},
+      factory_(std::make_unique<Factory>(*this)) {}
+
+InProcessServer::~InProcessServer() = default;
+
+HRESULT InProcessServer::CreateObject(REFIID interfaceId, void** result) {
+  try {
+    auto* object = new AutomationObject(*this, createDriver_);
+    HRESULT hr = object->QueryInterface(interfaceId, result);
+    object->Release();
+    return hr;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+HRESULT InProcessServer::GetClassObject(REFCLSID classId, REFIID interfaceId, void** result) {
+  if (result == nullptr) return E_POINTER;
+  *result = nullptr;
+  if (!IsEqualGUID(classId, identity_.classId)) return CLASS_E_CLASSNOTAVAILABLE;
+  return factory_->QueryInterface(interfaceId, result);
+}
+
+HRESULT InProcessServer::CanUnloadNow() const {
+  return objects_.load() == 0 && locks_.load() == 0 ? S_OK : S_FALSE;
+}
+
+HRESULT InProcessServer::Register(ClassRegistry& registry, const std::string& modulePath) {
+  try {
+    for (const auto& entry : RegistrationEntries(identity_, modulePath, registry.TypeLibraryPlatform())) {
+      registry.SetValue(entry.key, entry.name, entry.value);
+    }
+    return S_OK;
+  } catch (...) {
+    return SELFREG_E_CLASS;
+  }
+}
+
+HRESULT InProcessServer::Unregister(ClassRegistry& registry) {
+  try {
+    for (const auto& key : RegistrationKeys(identity_)) registry.DeleteKey(key);
+    return S_OK;
+  } catch (...) {
+    return SELFREG_E_CLASS;
+  }
+}
+
+}  // namespace dmx

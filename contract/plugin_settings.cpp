@@ -1,0 +1,33 @@
+#include "contract/plugin_settings.h"
+
+namespace dmx {
+
+std::uint8_t PluginSettings::ReadByte(const std::string& application,
+                                      const std::string& myFilename, const std::string& key,
+                                      const std::string& defaultText) {
+  return TextToByte(ReadText(application, myFilename, key, defaultText), format_);
+}
+
+std::int32_t PluginSettings::ReadInt32(const std::string& application,
+                                       const std::string& myFilename, const std::string& key,
+                                       const std::string& defaultText) {
+  return TextToInt32(ReadText(application, myFilename, key, defaultText), format_);
+}
+
+std::string PluginSettings::ReadText(const std::string& application,
+                                     const std::string& myFilename, const std::string& key,
+                                     const std::string& defaultText) {
+  return store_.Read(application, Section(myFilename), key, defaultText);
+}
+
+void PluginSettings::SaveNumber(const std::string& application, const std::string& myFilename,
+                                const std::string& key, std::int64_t value) {
+  SaveText(application, myFilename, key, DecimalText(value));
+}
+
+void PluginSettings::SaveText(const std::string& application, const std::string& myFilename,
+                              const std::string& key, const std::string& value) {
+  store_.Save(application, Section(myFilename), key, value);
+}
+
+}  // namespace dmx

@@ -1,0 +1,39 @@
+// The plug-ins' settings: addressed by the host's title and the plug-in's file name, stored as
+// text, converted on reading.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "contract/numeric_text.h"
+#include "platform/settings_store.h"
+
+namespace dmx {
+
+class PluginSettings {
+ public:
+  PluginSettings(SettingsStore& store, NumberFormat format) : store_(store), format_(std::move(format)) {}
+
+  // "Plugins\" immediately followed by the file name, nothing added or trimmed.
+  static std::string Section(const std::string& myFilename) { return "Plugins\\" + myFilename; }
+
+  // The default goes through the same conversion as a stored text. Text that is not a number
+  // raises 13, a number outside the type's range 6.
+  std::uint8_t ReadByte(const std::string& application, const std::string& myFilename,
+                        const std::string& key, const std::string& defaultText);
+  std::int32_t ReadInt32(const std::string& application, const std::string& myFilename,
+                         const std::string& key, const std::string& defaultText);
+  std::string ReadText(const std::string& application, const std::string& myFilename,
+                       const std::string& key, const std::string& defaultText);
+
+  void SaveNumber(const std::string& application, const std::string& myFilename,
+                  const std::string& key, std::int64_t value);
+  void SaveText(const std::string& application, const std::string& myFilename,
+                const std::string& key, const std::string& value);
+
+ private:
+  SettingsStore& store_;
+  NumberFormat format_;
+};
+
+}  // namespace dmx

@@ -1,0 +1,61 @@
+#include "netout/net_module.h"
+
+#include "contract/numeric_text.h"
+#include "contract/runtime_error.h"
+#include "netout/frm_config.h"
+#include "netout/frm_main.h"
+
+namespace dmx::net {
+
+NetModule::NetModule(Platform& platform) : platform_(platform), frame_(NewFrame()) {}
+
+NetModule::~NetModule() = default;
+
+frmMain& NetModule::FrmMain() {
+  if (!frmMain_) frmMain_ = std::make_unique<frmMain>(*this);
+  return *frmMain_;
+}
+
+frmConfig& NetModule::FrmConfig() {
+  if (!frmConfig_) frmConfig_ = std::make_unique<frmConfig>(*this);
+  return *frmConfig_;
+}
+
+void NetModule::ShowSocketError() {
+  platform_.Ui().ShowMessageBox(kSocketErrorText, kDisplayName, MessageIcon::kCritical);
+}
+
+void NetModule::EnableSending() {
+  SendEnabled = true;
+  bool open = true;
+  try {
+    open = FrmMain().wskDMX().State() == UdpSocket::kClosed;
+  } catch (...) {
+    // Carries on with the open attempt, as after a closed state.
+    ShowSocketError();
+    SendEnabled = false;
+  }
+  if (!open) return;
+  try {
+    FrmMain().wskDMX().Open();
+  } catch (const std::exception& error) {
+    platform_.Trace(std::string("Opening the socket failed: ") + error.what());
+    ShowSocketError();
+    SendEnabled = false;
+  } catch (...) {
+    ShowSocketError();
+    SendEnabled = false;
+  }
+}
+
+bool NetModule::SetChannel(std::int32_t channel, std::int32_t value) {
+  if (channel < 0 || channel > 512) throw SubscriptOutOfRange();
+  if (value < 0 || value > 255) throw Overflow();
+  UniverseBuffer[static_cast<std::size_t>(channel)] = static_cast<std::uint8_t>(value);
+  if (!SendEnabled) return false;
+  FillFrame(UniverseBuffer, frame_);
+  FrmMain().wskDMX().Send(frame_);
+  return true;
+}
+
+}  // namespace dmx::net

@@ -1,0 +1,11 @@
+#include "platform/posix/last_error.h"
+
+namespace dmx::posix {
+namespace {
+thread_local std::string lastError;
+}
+
+void SetLastErrorText(const std::string& text) { lastError = text; }
+const char* LastErrorText() { return lastError.c_str(); }
+
+}  // namespace dmx::posix

@@ -1,0 +1,99 @@
+#include "platform/posix/registry_file.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "contract/runtime_error.h"
+#include "platform/posix/key_file.h"
+#include "platform/posix/last_error.h"
+#include "platform/posix/xdg_paths.h"
+
+namespace dmx::posix {
+namespace {
+
+constexpr const char* kDefaultValue = "@";
+
+std::string Fold(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return text;
+}
+
+std::string ValueName(const std::string& name) { return name.empty() ? kDefaultValue : name; }
+
+// The group that holds `key`, whatever its case; empty when there is none.
+std::string FindGroup(GKeyFile* file, const std::string& key) {
+  const std::string wanted = Fold(EncodeGroupName(key));
+  gsize count = 0;
+  gchar** groups = g_key_file_get_groups(file, &count);
+  std::string found;
+  for (gsize i = 0; i < count; ++i) {
+    if (Fold(groups[i]) == wanted) {
+      found = groups[i];
+      break;
+    }
+  }
+  g_strfreev(groups);
+  return found;
+}
+
+}  // namespace
+
+std::string RegistryPath() { return DataFolder() + "/registry.ini"; }
+
+std::optional<std::string> RegistryValue(const std::string& key, const std::string& name) {
+  KeyFilePtr file = LoadKeyFile(RegistryPath());
+  std::string group = FindGroup(file.get(), key);
+  if (group.empty()) return std::nullopt;
+  gchar* value = g_key_file_get_string(file.get(), group.c_str(), ValueName(name).c_str(), nullptr);
+  if (value == nullptr) return std::nullopt;
+  std::string text = value;
+  g_free(value);
+  return text;
+}
+
+}  // namespace dmx::posix
+
+using dmx::posix::KeyFilePtr;
+
+extern "C" {
+
+int DmxRegistrySetValue(const char* key, const char* name, const char* value) {
+  try {
+    dmx::posix::UpdateKeyFile(dmx::posix::RegistryPath(), [&](GKeyFile* file) {
+      std::string group = dmx::posix::FindGroup(file, key);
+      if (group.empty()) group = dmx::posix::EncodeGroupName(key);
+      g_key_file_set_string(file, group.c_str(), dmx::posix::ValueName(name).c_str(), value);
+    });
+    return 0;
+  } catch (const std::exception& error) {
+    dmx::posix::SetLastErrorText(error.what());
+    return -1;
+  }
+}
+
+int DmxRegistryDeleteKey(const char* key) {
+  try {
+    const std::string prefix = dmx::posix::Fold(dmx::posix::EncodeGroupName(key));
+    dmx::posix::UpdateKeyFile(dmx::posix::RegistryPath(), [&](GKeyFile* file) {
+      gsize count = 0;
+      gchar** groups = g_key_file_get_groups(file, &count);
+      for (gsize i = 0; i < count; ++i) {
+        std::string folded = dmx::posix::Fold(groups[i]);
+        if (folded == prefix || folded.starts_with(prefix + "\\")) {
+          g_key_file_remove_group(file, groups[i], nullptr);
+        }
+      }
+      g_strfreev(groups);
+    });
+    return 0;
+  } catch (const std::exception& error) {
+    dmx::posix::SetLastErrorText(error.what());
+    return -1;
+  }
+}
+
+const char* DmxLastErrorText() { return dmx::posix::LastErrorText(); }
+
+}  // extern "C"

@@ -1,0 +1,45 @@
+// The user interface of the platform library: one service for every plug-in in the process,
+// with a backend the host chooses.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/posix/com_types.h"
+#include "platform/ui_service.h"
+
+namespace dmx::posix {
+
+enum class UiBackend {
+  kNonInteractive,  // print each window and acknowledge it at once; dialogs close unedited
+  kScripted,        // answers queued by the host
+  kTerminal,        // a person at the terminal
+};
+
+// Control values for one close of a dialog: "optType" with "2" selects option 2,
+// "txtIP" with "10.0.0.5" sets the text.
+struct DialogAnswer {
+  std::vector<std::pair<std::string, std::string>> values;
+};
+
+DMX_PLATFORM_API UiService& UserInterface();
+DMX_PLATFORM_API void SelectUiBackend(UiBackend backend);
+DMX_PLATFORM_API UiBackend SelectedUiBackend();
+// Where the non-interactive and scripted backends print what is shown (standard output
+// unless set).
+DMX_PLATFORM_API void SetUiTranscript(std::FILE* stream);
+// Scripted answers: the next message box stays up while the event loop runs for `waitMs`;
+// the next close of a dialog sets these values first.
+DMX_PLATFORM_API void QueueBoxAnswer(std::uint32_t waitMs);
+DMX_PLATFORM_API void QueueDialogAnswer(const DialogAnswer& answer);
+DMX_PLATFORM_API void ClearUiAnswers();
+
+// Runs the default event loop for about `milliseconds`, dispatching whatever is due.
+DMX_PLATFORM_API void RunEventLoopFor(std::uint32_t milliseconds);
+// Dispatches what is pending without waiting.
+DMX_PLATFORM_API void DispatchPendingEvents();
+
+}  // namespace dmx::posix
