@@ -1,0 +1,63 @@
+// The script language of dmxhost: one statement a line.
+//
+//   Member arg ...        call a member by name; an argument is a decimal integer (a 32-bit
+//                         integer by reference) or "text" with \" and \\ (a string by reference)
+//   @wait MS              run the event loop for MS milliseconds
+//   @new                  create another instance of the class and make it current
+//   @use N                make instance N current (1 is the first)
+//   @box WAIT_MS          the next message box stays up while the loop runs WAIT_MS ms
+//   @dialog NAME=VALUE ... close
+//                         the next close of a dialog sets these controls first
+//
+// Blank lines and lines starting with # are skipped.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace dmx::host {
+
+struct CallStatement {
+  std::string member;
+  std::vector<std::variant<std::int32_t, std::string>> arguments;
+};
+struct WaitStatement {
+  std::uint32_t milliseconds;
+};
+struct NewStatement {};
+struct UseStatement {
+  std::size_t instance;  // 1-based
+};
+struct BoxStatement {
+  std::uint32_t milliseconds;
+};
+struct DialogStatement {
+  std::vector<std::pair<std::string, std::string>> values;
+};
+
+using Statement = std::variant<CallStatement, WaitStatement, NewStatement, UseStatement,
+                               BoxStatement, DialogStatement>;
+
+struct ParsedLine {
+  int lineNumber;
+  Statement statement;
+};
+
+class ScriptError : public std::runtime_error {
+ public:
+  ScriptError(int line, const std::string& message)
+      : std::runtime_error("line " + std::to_string(line) + ": " + message) {}
+};
+
+// Parses the whole script; raises ScriptError for the first line it cannot read.
+std::vector<ParsedLine> ParseScript(std::istream& input);
+
+// A text as the script writes it: in double quotes, with \" and \\.
+std::string QuoteText(const std::string& text);
+
+}  // namespace dmx::host
