@@ -123,6 +123,84 @@ std::optional<NumericValue> ParseNumericText(std::string_view text, const Number
   return ParseDecimal(text, format);
 }
 
+bool IsNumericText(std::string_view text, const NumberFormat& format) {
+  auto number = ParseNumericText(text, format);
+  return number && (number->isLiteral || std::isfinite(number->value));
+}
+
+namespace {
+
+double LiteralValue(std::uint64_t bits, bool tooLong) {
+  if (tooLong) return HUGE_VAL;
+  if (bits <= 0xFFFF) return static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
+  if (bits <= 0xFFFFFFFFu) return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+  return static_cast<double>(bits);
+}
+
+}  // namespace
+
+double ReadNumberLiteral(std::string_view text) {
+  std::string squeezed;
+  for (char c : text) {
+    if (c != ' ' && c != '\t' && c != '\n') squeezed.push_back(c);
+  }
+  std::string_view rest = squeezed;
+  if (rest.size() >= 2 && rest[0] == '&') {
+    int base = (rest[1] == 'H' || rest[1] == 'h') ? 16 : (rest[1] == 'O' || rest[1] == 'o') ? 8 : 0;
+    if (base == 0) return 0.0;
+    std::uint64_t bits = 0;
+    bool tooLong = false;
+    const int bitsPerDigit = base == 16 ? 4 : 3;
+    for (char c : rest.substr(2)) {
+      int v = HexValue(c);
+      if (v < 0 || v >= base) break;
+      if ((bits >> (64 - bitsPerDigit)) != 0) tooLong = true;
+      bits = (bits << bitsPerDigit) | static_cast<std::uint64_t>(v);
+    }
+    return LiteralValue(bits, tooLong);
+  }
+  std::string plain;
+  std::size_t i = 0;
+  if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) {
+    if (rest[i] == '-') plain.push_back('-');
+    ++i;
+  }
+  std::size_t digits = 0;
+  while (i < rest.size() && IsDigit(rest[i])) {
+    plain.push_back(rest[i++]);
+    ++digits;
+  }
+  if (i < rest.size() && rest[i] == '.') {
+    plain.push_back('.');
+    ++i;
+    while (i < rest.size() && IsDigit(rest[i])) {
+      plain.push_back(rest[i++]);
+      ++digits;
+    }
+  }
+  if (digits == 0) return 0.0;
+  if (i < rest.size() && (rest[i] == 'e' || rest[i] == 'E')) {
+    std::size_t j = i + 1;
+    std::string exponent = "e";
+    if (j < rest.size() && (rest[j] == '+' || rest[j] == '-')) exponent.push_back(rest[j++]);
+    std::size_t exponentDigits = 0;
+    while (j < rest.size() && IsDigit(rest[j])) {
+      exponent.push_back(rest[j++]);
+      ++exponentDigits;
+    }
+    if (exponentDigits > 0) plain += exponent;
+  }
+  double value = 0.0;
+  auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  (void)end;
+  if (ec == std::errc::result_out_of_range) {
+    bool negative = plain.front() == '-';
+    bool small = plain.find("e-") != std::string::npos;
+    return small ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+  }
+  return value;
+}
+
 std::int32_t DoubleToInt32(double value) {
   if (std::isnan(value)) throw Overflow();
   double rounded = RoundHalfEven(value);

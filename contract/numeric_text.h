@@ -36,6 +36,16 @@ std::optional<NumericValue> ParseNumericText(std::string_view text, const Number
 std::uint8_t TextToByte(std::string_view text, const NumberFormat& format);
 std::int32_t TextToInt32(std::string_view text, const NumberFormat& format);
 
+// The platform's numeric test: the whole text converts to a finite number.
+bool IsNumericText(std::string_view text, const NumberFormat& format);
+
+// The locale-independent literal reading: blanks, tabs and line feeds are skipped anywhere;
+// "&H" introduces hexadecimal and "&O" octal digits (a value up to 0xFFFF is a signed 16-bit
+// value, a larger one a signed 32-bit value, beyond that the plain value); otherwise an
+// optional sign, digits, an optional fraction after a full stop and an optional exponent.
+// Reading stops at the first character that cannot continue the number; nothing read is 0.
+double ReadNumberLiteral(std::string_view text);
+
 // Floating value to integer, rounding half to even; 6 (overflow) outside the range.
 std::int32_t DoubleToInt32(double value);
 std::uint8_t DoubleToByte(double value);
