@@ -1,0 +1,241 @@
+// Scenara.out.so loaded as a host loads it, sending to receivers on loopback.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/posix/key_file_settings_store.h"
+#include "platform/posix/user_interface.h"
+#include "tests/support/automation_client.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/udp_endpoint.h"
+
+namespace dmx::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* kTitle = "Loopback Host";
+constexpr const char* kFile = "Scenara.out";
+
+class NetworkPluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(RegisterServer(BinDir() + "/Scenara.out.so"));
+    plugin = std::make_unique<AutomationClient>("Scenara.clsOutputDriver");
+    ASSERT_TRUE(plugin->Valid()) << std::hex << plugin->CreateStatus();
+    posix::SelectUiBackend(posix::UiBackend::kNonInteractive);
+  }
+
+  // Each test sends to an address of its own, so tests can run side by side on port 3333.
+  void UseRemoteHost(const std::string& host) {
+    posix::KeyFileSettingsStore().Save(kTitle, std::string("Plugins\\") + kFile, "RemoteHost",
+                                       host);
+  }
+
+  CallResult Init() { return plugin->Call("Init", {std::string(kTitle), std::string(kFile)}); }
+
+  // Runs the event loop until the plug-in has handled what reached its socket.
+  static void LetThePluginRun() { posix::RunEventLoopFor(30); }
+
+  TempHome home;
+  std::unique_ptr<AutomationClient> plugin;
+};
+
+TEST_F(NetworkPluginTest, EveryChannelChangeSendsOneFrameToPort3333) {
+  UdpEndpoint receiver("127.0.61.1", 3333);
+  ASSERT_TRUE(receiver.Bound());
+  UseRemoteHost("127.0.61.1");
+  ASSERT_TRUE(Init().Succeeded());
+  EXPECT_EQ(plugin->Call("PluginName").text, "Scenara Interface");
+  EXPECT_FALSE(plugin->Call("SetChannel", {3, 33}).True());  // not yet enabled
+  EXPECT_FALSE(plugin->Call("Enable").True());
+  EXPECT_TRUE(plugin->Call("SetChannel", {1, 255}).True());
+  EXPECT_TRUE(plugin->Call("SetChannel", {512, 7}).True());
+
+  auto first = receiver.Receive(2000);
+  auto second = receiver.Receive(2000);
+  ASSERT_TRUE(first && second);
+  Bytes header = {0x45, 0x53, 0x44, 0x44, 0x00, 0x01, 0x01, 0x00, 0x02};
+  ASSERT_EQ(first->bytes.size(), 521u);
+  EXPECT_TRUE(std::equal(header.begin(), header.end(), first->bytes.begin()));
+  EXPECT_EQ(first->bytes[9], 255);
+  EXPECT_EQ(first->bytes[11], 33);
+  EXPECT_EQ(first->bytes[520], 0);
+  EXPECT_EQ(second->bytes[520], 7);
+  EXPECT_FALSE(receiver.Receive(100));  // one datagram a call, nothing else
+
+  EXPECT_TRUE(plugin->Call("Disable").True());
+  EXPECT_FALSE(plugin->Call("SetChannel", {2, 2}).True());
+  EXPECT_FALSE(receiver.Receive(100));
+}
+
+TEST_F(NetworkPluginTest, PollsAreAnsweredToThePollerWhileFramesKeepTheirReceiver) {
+  UdpEndpoint receiver("127.0.61.2", 3333);
+  UdpEndpoint poller("127.0.61.3", 0);
+  ASSERT_TRUE(receiver.Bound() && poller.Bound());
+  UseRemoteHost("127.0.61.2");
+  Init();
+  plugin->Call("Enable");
+  plugin->Call("SetChannel", {1, 1});
+  auto frame = receiver.Receive(2000);
+  ASSERT_TRUE(frame);
+  const std::uint16_t pluginPort = frame->port;
+
+  poller.SendTo("127.0.0.1", pluginPort, {'E', 'S', 'P', 'P', 1});
+  LetThePluginRun();
+  auto reply = poller.Receive(2000);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->bytes, (Bytes{0x45, 0x53, 0x50, 0x52, 0, 0, 0, 0, 0, 0, 0x00, 0x02, 0, 0, 'P',
+                                 'u', 'l', 't', 'a', 'v', 'i', 'o', 'n', 0, 0, 0, 0, 0}));
+  poller.SendTo("127.0.0.1", pluginPort, {'E', 'S', 'P', 'P', 0});
+  LetThePluginRun();
+  auto ack = poller.Receive(2000);
+  ASSERT_TRUE(ack);
+  EXPECT_EQ(ack->bytes, (Bytes{0x45, 0x53, 0x41, 0x50, 0xFF, 0x00}));
+  EXPECT_FALSE(receiver.Receive(50));  // answers went to the poller only
+
+  plugin->Call("SetChannel", {1, 2});
+  auto next = receiver.Receive(2000);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->bytes[9], 2);
+  EXPECT_FALSE(poller.Receive(50));
+}
+
+// Datagrams of every length up to 2000 bytes, random content: only polls get an answer.
+TEST_F(NetworkPluginTest, OnlyPollsAreAnsweredWhateverArrives) {
+  UdpEndpoint receiver("127.0.61.4", 3333);
+  UdpEndpoint sender("127.0.61.5", 0);
+  UseRemoteHost("127.0.61.4");
+  Init();
+  plugin->Call("Enable");
+  plugin->Call("SetChannel", {1, 1});
+  auto frame = receiver.Receive(2000);
+  ASSERT_TRUE(frame);
+
+  std::mt19937 random(7);
+  int polls = 0;
+  int answers = 0;
+  for (std::size_t length = 0; length <= 2000; ++length) {
+    Bytes datagram(length);
+    for (auto& b : datagram) b = static_cast<std::uint8_t>(random());
+    if (length >= 4 && length % 5 == 0) {
+      std::copy_n("ESPP", 4, datagram.begin());
+      ++polls;
+    }
+    sender.SendTo("127.0.0.1", frame->port, datagram);
+    if (length % 20 == 0) {
+      LetThePluginRun();
+      while (sender.Receive(0)) ++answers;
+    }
+  }
+  LetThePluginRun();
+  while (sender.Receive(50)) ++answers;
+  EXPECT_EQ(answers, polls);
+  // The plug-in still works afterwards.
+  EXPECT_TRUE(plugin->Call("SetChannel", {2, 2}).True());
+  EXPECT_TRUE(receiver.Receive(2000));
+}
+
+struct BadHostCase {
+  const char* name;
+  const char* host;
+};
+
+std::ostream& operator<<(std::ostream& out, const BadHostCase& c) {
+  return out << "'" << c.host << "'";
+}
+
+class NetworkPluginBadHostTest : public NetworkPluginTest,
+                                 public ::testing::WithParamInterface<BadHostCase> {};
+
+// An address that cannot be used fails SetChannel with the problem named; the value stays.
+TEST_P(NetworkPluginBadHostTest, SetChannelFailsWithHostNotFound) {
+  UseRemoteHost(GetParam().host);
+  Init();
+  plugin->Call("Enable");
+  CallResult result = plugin->Call("SetChannel", {9, 99});
+  EXPECT_EQ(result.status, DISP_E_EXCEPTION);
+  EXPECT_EQ(result.error, 11001);
+  EXPECT_NE(result.text.find("Host not found"), std::string::npos) << result.text;
+  EXPECT_EQ(result.source, "Scenara");
+
+  // With a usable address the stored value goes out with the next frame.
+  UdpEndpoint receiver("127.0.61.6", 3333);
+  UseRemoteHost("127.0.61.6");
+  Init();
+  EXPECT_TRUE(plugin->Call("SetChannel", {1, 1}).True());
+  auto frame = receiver.Receive(2000);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->bytes[8 + 9], 99);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NetworkPluginBadHostTest,
+                         ::testing::Values(BadHostCase{"Unresolvable", "no-such-host.invalid"},
+                                           BadHostCase{"Empty", ""},
+                                           BadHostCase{"Spaces", " 127.0.61.6 "},
+                                           BadHostCase{"InnerSpace", "127.0.61 .6"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(NetworkPluginTest, SendingAfterTermFailsOnTheClosedSocket) {
+  UseRemoteHost("127.0.61.7");
+  Init();
+  plugin->Call("Enable");
+  plugin->Call("Term");  // closes the socket, leaves sending enabled
+  CallResult result = plugin->Call("SetChannel", {1, 1});
+  EXPECT_EQ(result.error, 40006);
+  EXPECT_NE(result.text.find("closed"), std::string::npos) << result.text;
+}
+
+TEST_F(NetworkPluginTest, IPv6LiteralReceiver) {
+  UdpEndpoint receiver("::1", 3333);
+  if (!receiver.Bound()) GTEST_SKIP() << "no IPv6 loopback";
+  UseRemoteHost("::1");
+  Init();
+  plugin->Call("Enable");
+  EXPECT_TRUE(plugin->Call("SetChannel", {4, 44}).True());
+  auto frame = receiver.Receive(2000);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->bytes[12], 44);
+}
+
+TEST_F(NetworkPluginTest, TermWritesTheRemoteHostUnderTheHostsTitle) {
+  Init();
+  plugin->Call("Term");
+  std::ifstream file(home.Settings() / "Loopback%20Host.ini");
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_NE(text.str().find("[Plugins\\Scenara.out]\nRemoteHost=127.0.0.1\n"), std::string::npos)
+      << text.str();
+}
+
+TEST_F(NetworkPluginTest, TextArgumentsConvertAndBadOnesGetTheDispatchErrors) {
+  UdpEndpoint receiver("127.0.61.8", 3333);
+  UseRemoteHost("127.0.61.8");
+  Init();
+  plugin->Call("Enable");
+  EXPECT_TRUE(plugin->Call("SetChannel", {std::string(" 5 "), std::string("200")}).True());
+  auto frame = receiver.Receive(2000);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->bytes[13], 200);
+  EXPECT_EQ(plugin->Call("SetChannel", {std::string("five"), 1}).status, DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(plugin->Call("SetChannel", {1}).status, DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(plugin->Call("setchannel", {1, 256}).error, 6);
+  EXPECT_EQ(plugin->Call("NoSuchMember").status, DISP_E_UNKNOWNNAME);
+}
+
+TEST_F(NetworkPluginTest, SecondEnableWhileOpenShowsNothing) {
+  UseRemoteHost("127.0.61.9");
+  Init();
+  std::FILE* transcript = std::tmpfile();
+  posix::SetUiTranscript(transcript);
+  EXPECT_FALSE(plugin->Call("Enable").True());
+  EXPECT_FALSE(plugin->Call("Enable").True());
+  posix::SetUiTranscript(nullptr);
+  EXPECT_EQ(std::ftell(transcript), 0);
+  std::fclose(transcript);
+}
+
+}  // namespace
+}  // namespace dmx::test

@@ -1,0 +1,37 @@
+// A plain UDP socket for tests: the receiver of frames, the sender of polls.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dmx::test {
+
+struct Datagram {
+  std::vector<std::uint8_t> bytes;
+  std::string address;
+  std::uint16_t port = 0;
+};
+
+class UdpEndpoint {
+ public:
+  // Binds to `address` (IPv4 or IPv6 literal) and `port` (0: any); Bound() tells whether it did.
+  UdpEndpoint(const std::string& address, std::uint16_t port);
+  ~UdpEndpoint();
+  UdpEndpoint(const UdpEndpoint&) = delete;
+  UdpEndpoint& operator=(const UdpEndpoint&) = delete;
+
+  bool Bound() const { return fd_ >= 0; }
+  std::uint16_t Port() const;
+  void SendTo(const std::string& address, std::uint16_t port,
+              const std::vector<std::uint8_t>& bytes);
+  // The next datagram, or nothing within `timeoutMs`.
+  std::optional<Datagram> Receive(int timeoutMs);
+
+ private:
+  int fd_ = -1;
+  int family_ = 0;
+};
+
+}  // namespace dmx::test
