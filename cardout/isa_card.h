@@ -1,0 +1,31 @@
+// The ISA cards' register window (base+0 address low byte, base+1 high byte, base+2 data at the
+// latched address, base+3 control) and the routines on it. None of them catches anything.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "cardout/port_io.h"
+
+namespace dmx::card {
+
+inline constexpr std::array<std::int32_t, 4> kIsaCandidateBases = {256, 288, 320, 352};
+inline constexpr std::int32_t kCardIdAddress = 1017;
+inline constexpr std::int32_t kProbeAddress = 1023;
+inline constexpr std::uint8_t kProbeValue = 170;
+inline constexpr std::int32_t kDmxLevelsAddress = 1024;
+
+// The address goes out low byte first; an address whose high byte exceeds 255 raises 6 after the
+// low byte has been written.
+void WriteCardMemory(PortIo& ports, std::int32_t base, std::int32_t address, std::uint8_t value);
+std::uint8_t ReadCardMemory(PortIo& ports, std::int32_t base, std::int32_t address);
+
+// The first candidate base whose probe cell gives back what was written to it, or 0.
+std::int32_t FindIsaCard(PortIo& ports);
+
+void ReadBaseRegister(PortIo& ports, std::int32_t base);
+void ClearBaseRegister(PortIo& ports, std::int32_t base);
+void ReadControlRegister(PortIo& ports, std::int32_t base);
+void WriteControlRegister(PortIo& ports, std::int32_t base);
+
+}  // namespace dmx::card
