@@ -32,15 +32,18 @@ bool FormControls::Value(const std::string& name, int index) const {
 }
 
 void FormControls::SetValue(const std::string& name, int index, bool selected) {
-  std::size_t target = Find(name, index);
+  SetValueAt(Find(name, index), selected);
+}
+
+void FormControls::SetValueAt(std::size_t target, bool selected) {
   if (selected) {
-    const std::string& group = form_->controls[target].group;
+    const std::string& group = form_->controls.at(target).group;
     for (std::size_t i = 0; i < form_->controls.size(); ++i) {
       const auto& control = form_->controls[i];
       if (control.kind == ControlKind::kOptionButton && control.group == group) values_[i] = false;
     }
   }
-  values_[target] = selected;
+  values_.at(target) = selected;
 }
 
 }  // namespace dmx

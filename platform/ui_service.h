@@ -59,6 +59,12 @@ class FormControls {
   // Raises std::out_of_range for a control the form does not have.
   std::size_t Find(const std::string& name, int index) const;
 
+  // The same values by the control's position in the description.
+  const std::string& TextAt(std::size_t position) const { return texts_.at(position); }
+  void SetTextAt(std::size_t position, const std::string& text) { texts_.at(position) = text; }
+  bool ValueAt(std::size_t position) const { return values_.at(position); }
+  void SetValueAt(std::size_t position, bool selected);
+
  private:
   const FormDescription* form_;
   std::vector<std::string> texts_;

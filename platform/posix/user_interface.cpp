@@ -1,7 +1,7 @@
 #include "platform/posix/user_interface.h"
 
 #include <deque>
-#include <stdexcept>
+#include <optional>
 #include <string>
 
 #include "platform/posix/terminal_ui.h"
@@ -21,7 +21,9 @@ UiState& State() {
   return *state;
 }
 
-std::FILE* Transcript() { return State().transcript != nullptr ? State().transcript : stdout; }
+std::FILE* Transcript() {
+  return State().transcript != nullptr ? State().transcript : stdout;
+}
 
 void PrintLine(const std::string& line) {
   std::fputs(line.c_str(), Transcript());
@@ -29,22 +31,36 @@ void PrintLine(const std::string& line) {
   std::fflush(Transcript());
 }
 
+std::string DialogLine(const FormDescription& form, const std::string& what) {
+  return "Dialog \"" + form.caption + "\"" + what;
+}
+
+std::optional<DialogAnswer> NextDialogAnswer() {
+  UiState& state = State();
+  if (state.dialogAnswers.empty()) return std::nullopt;
+  DialogAnswer answer = std::move(state.dialogAnswers.front());
+  state.dialogAnswers.pop_front();
+  return answer;
+}
+
 // Applies scripted control values: an option by its index, a text as given.
 void ApplyAnswer(const DialogAnswer& answer, FormControls& controls) {
+  const auto& all = controls.Description().controls;
   for (const auto& [name, value] : answer.values) {
     bool applied = false;
-    for (const auto& control : controls.Description().controls) {
-      if (control.name != name) continue;
-      if (control.kind == ControlKind::kTextBox) {
-        controls.SetText(name, value);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (all[i].name != name) continue;
+      if (all[i].kind == ControlKind::kTextBox) {
+        controls.SetTextAt(i, value);
         applied = true;
-      } else if (control.kind == ControlKind::kOptionButton && std::to_string(control.index) == value) {
-        controls.SetValue(name, control.index, true);
+      } else if (all[i].kind == ControlKind::kOptionButton &&
+                 std::to_string(all[i].index) == value) {
+        controls.SetValueAt(i, true);
         applied = true;
       }
     }
     if (!applied) {
-      PrintLine("Dialog \"" + controls.Description().caption + "\": no control " + name + "=" + value);
+      PrintLine(DialogLine(controls.Description(), ": no control " + name + "=" + value));
     }
   }
 }
@@ -76,24 +92,28 @@ class PlatformUi final : public UiService {
       TerminalDialog(controls, logic);
       return;
     }
-    PrintLine("Dialog \"" + form.caption + "\" shown");
+    PrintLine(DialogLine(form, " shown"));
     for (;;) {
-      bool answered = !state.dialogAnswers.empty();
-      if (answered) {
-        DialogAnswer answer = state.dialogAnswers.front();
-        state.dialogAnswers.pop_front();
-        ApplyAnswer(answer, controls);
+      // Whatever is due runs while the window is open, as it would while a person reads it.
+      std::optional<DialogAnswer> answer = NextDialogAnswer();
+      if (answer && answer->waitMs > 0) {
+        RunEventLoopFor(answer->waitMs);
+      } else {
+        DispatchPendingEvents();
       }
+      if (answer) ApplyAnswer(*answer, controls);
       if (logic.Unload(controls)) {
-        PrintLine("Dialog \"" + form.caption + "\" closed");
+        PrintLine(DialogLine(form, " closed"));
         return;
       }
-      PrintLine("Dialog \"" + form.caption + "\" close refused");
-      // Nobody is left to correct the values: end the dialog rather than hang the host.
-      if (!answered) {
-        PrintLine("Dialog \"" + form.caption + "\" abandoned: no further answer");
+      PrintLine(DialogLine(form, " close refused"));
+      if (!state.dialogAnswers.empty()) continue;
+      if (state.backend == UiBackend::kTerminal) {
+        TerminalDialog(controls, logic);
         return;
       }
+      PrintLine(DialogLine(form, " abandoned: no further answer"));
+      return;
     }
   }
 };
@@ -105,11 +125,21 @@ UiService& UserInterface() {
   return *ui;
 }
 
-void SelectUiBackend(UiBackend backend) { State().backend = backend; }
-UiBackend SelectedUiBackend() { return State().backend; }
-void SetUiTranscript(std::FILE* stream) { State().transcript = stream; }
-void QueueBoxAnswer(std::uint32_t waitMs) { State().boxAnswers.push_back(waitMs); }
-void QueueDialogAnswer(const DialogAnswer& answer) { State().dialogAnswers.push_back(answer); }
+void SelectUiBackend(UiBackend backend) {
+  State().backend = backend;
+}
+UiBackend SelectedUiBackend() {
+  return State().backend;
+}
+void SetUiTranscript(std::FILE* stream) {
+  State().transcript = stream;
+}
+void QueueBoxAnswer(std::uint32_t waitMs) {
+  State().boxAnswers.push_back(waitMs);
+}
+void QueueDialogAnswer(const DialogAnswer& answer) {
+  State().dialogAnswers.push_back(answer);
+}
 
 void ClearUiAnswers() {
   State().boxAnswers.clear();

@@ -15,7 +15,7 @@ namespace dmx::posix {
 
 enum class UiBackend {
   kNonInteractive,  // print each window and acknowledge it at once; dialogs close unedited
-  kScripted,        // answers queued by the host
+  kScripted,        // answers queued by the host; without one, as kNonInteractive
   kTerminal,        // a person at the terminal
 };
 
@@ -23,8 +23,18 @@ enum class UiBackend {
 // "txtIP" with "10.0.0.5" sets the text.
 struct DialogAnswer {
   std::vector<std::pair<std::string, std::string>> values;
+  // How long the dialog stays open before this close, the event loop running meanwhile.
+  std::uint32_t waitMs = 0;
 };
 
+// Each window goes to a queued answer for its kind first (a message box or a dialog close),
+// otherwise to the selected backend. The scripted and non-interactive windows are printed, in
+// order, as
+//   MessageBox "TITLE": TEXT
+//   Dialog "CAPTION" shown / closed / close refused
+// A close refused with no further answer hands the dialog to the terminal when that backend is
+// selected; otherwise the dialog ends ("Dialog "CAPTION" abandoned: no further answer"), since
+// nobody could correct it, and its values stay as Unload left them.
 DMX_PLATFORM_API UiService& UserInterface();
 DMX_PLATFORM_API void SelectUiBackend(UiBackend backend);
 DMX_PLATFORM_API UiBackend SelectedUiBackend();
