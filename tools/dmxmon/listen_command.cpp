@@ -1,0 +1,125 @@
+#include "tools/dmxmon/listen_command.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
+#include "tools/dmxmon/datagram_socket.h"
+#include "tools/dmxmon/exit_status.h"
+#include "tools/dmxmon/frame_check.h"
+#include "tools/dmxmon/listen_output.h"
+
+namespace dmx::mon {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int) {
+  stopRequested = 1;
+}
+
+// Without SA_RESTART, so a waiting poll returns and the loop can end cleanly (and give the
+// terminal its cursor back).
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = &RequestStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// The shorter of two waits, -1 standing for no limit.
+int ShorterWait(int a, int b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return std::min(a, b);
+}
+
+std::string Plural(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+int RunListen(const ListenOptions& options) {
+  std::optional<DatagramSocket> socket;
+  try {
+    socket = DatagramSocket::Bound(options.address, options.port);
+  } catch (const SocketError& error) {
+    std::fprintf(stderr, "dmxmon: %s\n", error.what());
+    return kExitSocket;
+  }
+  const std::string listening = socket->LocalAddress();
+  std::fprintf(stderr, "dmxmon: listening on %s\n", listening.c_str());
+  CatchStopSignals();
+
+  auto output = MakeListenOutput(listening);
+  std::uint64_t frames = 0;
+  std::uint64_t malformed = 0;
+  std::vector<std::uint8_t> bytes;
+  std::string sender;
+  Clock::time_point lastArrival = Clock::now();
+  std::string reason = "stopped by a signal";
+  int status = kExitOk;
+
+  while (stopRequested == 0) {
+    int wait = -1;
+    if (options.timeoutMs) {
+      auto quiet =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastArrival);
+      if (quiet.count() >= *options.timeoutMs) {
+        reason = "no datagram for " + std::to_string(*options.timeoutMs) + " ms";
+        if (frames + malformed == 0) status = kExitNoData;
+        break;
+      }
+      wait = *options.timeoutMs - static_cast<int>(quiet.count());
+    }
+    wait = ShorterWait(wait, output->PendingMs());
+
+    DatagramSocket::Wait result;
+    try {
+      result = socket->Receive(wait, bytes, sender);
+    } catch (const SocketError& error) {
+      output->Finish();
+      std::fprintf(stderr, "dmxmon: cannot receive on %s: %s\n", listening.c_str(), error.what());
+      return kExitSocket;
+    }
+    if (result != DatagramSocket::Wait::kDatagram) {
+      output->Flush();
+      continue;
+    }
+
+    lastArrival = Clock::now();
+    FrameCheck check = CheckFrame(bytes);
+    if (check.valid) {
+      ++frames;
+      output->Frame(sender, check.levels);
+    } else {
+      ++malformed;
+      output->Malformed(sender, check.problem);
+    }
+    output->Flush();
+    if (options.count && frames >= *options.count) {
+      reason = "count reached";
+      break;
+    }
+  }
+
+  output->Finish();
+  if (status == kExitNoData) {
+    std::fprintf(stderr, "dmxmon: no datagram arrived on %s within %d ms\n", listening.c_str(),
+                 *options.timeoutMs);
+  } else {
+    std::fprintf(stderr, "dmxmon: %s, %s; %s\n", Plural(frames, "frame", "frames").c_str(),
+                 Plural(malformed, "malformed datagram", "malformed datagrams").c_str(),
+                 reason.c_str());
+  }
+  return status;
+}
+
+}  // namespace dmx::mon

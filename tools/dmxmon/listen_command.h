@@ -1,0 +1,22 @@
+// dmxmon listen: receives frame datagrams, checks each one and shows the universe.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace dmx::mon {
+
+struct ListenOptions {
+  std::string address = "0.0.0.0";
+  std::uint16_t port = 3333;
+  std::optional<std::uint64_t> count;  // stop after this many valid frames
+  std::optional<int> timeoutMs;        // stop when nothing arrived for this long
+};
+
+// Status 0 when the count was reached, on a timeout after at least one datagram, or when
+// stopped by SIGINT or SIGTERM; kExitNoData on a timeout without any datagram; kExitSocket when
+// the address cannot be bound.
+int RunListen(const ListenOptions& options);
+
+}  // namespace dmx::mon

@@ -1,0 +1,27 @@
+// The two ways the monitor shows what it receives: a live view redrawn in place on a terminal,
+// or one line per datagram for a file or a pipe.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tools/dmxmon/frame_check.h"
+
+namespace dmx::mon {
+
+class ListenOutput {
+ public:
+  virtual ~ListenOutput() = default;
+  virtual void Frame(const std::string& sender, const Levels& levels) = 0;
+  virtual void Malformed(const std::string& sender, const std::string& problem) = 0;
+  // Milliseconds until the output wants Flush called, or -1 when it has nothing pending.
+  virtual int PendingMs() const = 0;
+  virtual void Flush() = 0;
+  // Shows the last state and gives the terminal back.
+  virtual void Finish() = 0;
+};
+
+// The live view when standard output is a terminal, lines otherwise.
+std::unique_ptr<ListenOutput> MakeListenOutput(const std::string& listening);
+
+}  // namespace dmx::mon

@@ -1,0 +1,152 @@
+// dmxmon: the receiving end of the network plug-in. Listens for frame datagrams and shows the
+// universe, or polls a plug-in's socket.
+#include <glib.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "tools/dmxmon/exit_status.h"
+#include "tools/dmxmon/listen_command.h"
+#include "tools/dmxmon/poll_command.h"
+
+namespace {
+
+using dmx::mon::kExitUsage;
+
+constexpr const char* kUsage =
+    "usage: dmxmon listen [--address ADDR] [--port PORT] [--count N] [--timeout MS]\n"
+    "       dmxmon poll HOST PORT [--selector N] [--timeout MS]\n"
+    "       dmxmon COMMAND --help\n";
+
+constexpr const char* kStatuses =
+    "Exit status: 0 done as asked, 1 nothing (or not the expected answer) arrived in time,\n"
+    "2 wrong usage, 3 the address cannot be used (unknown, cannot bind, cannot send).";
+
+class UsageError {
+ public:
+  explicit UsageError(std::string text) : text_(std::move(text)) {}
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// A whole number within [low, high]; what `name` is, for the message.
+guint64 Number(const char* text, const char* name, guint64 low, guint64 high) {
+  guint64 value = 0;
+  GError* error = nullptr;
+  if (!g_ascii_string_to_unsigned(text, 10, low, high, &value, &error)) {
+    std::string message = std::string(name) + ": " + error->message;
+    g_error_free(error);
+    throw UsageError(message);
+  }
+  return value;
+}
+
+// Parses the options of one command; what is left in argv are its operands.
+void ParseOptions(const char* command, const char* operands, const char* summary,
+                  GOptionEntry* entries, int& argc, char**& argv) {
+  GOptionContext* context = g_option_context_new(operands);
+  g_option_context_set_summary(context, summary);
+  g_option_context_set_description(context, kStatuses);
+  g_option_context_add_main_entries(context, entries, nullptr);
+  g_set_prgname((std::string("dmxmon ") + command).c_str());
+  GError* error = nullptr;
+  const bool parsed = g_option_context_parse(context, &argc, &argv, &error);
+  g_option_context_free(context);
+  if (!parsed) {
+    std::string message = error->message;
+    g_error_free(error);
+    throw UsageError(message);
+  }
+}
+
+int Listen(int argc, char** argv) {
+  g_autofree gchar* address = nullptr;
+  g_autofree gchar* port = nullptr;
+  g_autofree gchar* count = nullptr;
+  g_autofree gchar* timeout = nullptr;
+  GOptionEntry entries[] = {
+      {"address", 'a', 0, G_OPTION_ARG_STRING, &address,
+       "Local address to listen on (default 0.0.0.0; IPv6 literals work too)", "ADDR"},
+      {"port", 'p', 0, G_OPTION_ARG_STRING, &port, "UDP port (default 3333; 0: any free port)",
+       "PORT"},
+      {"count", 'c', 0, G_OPTION_ARG_STRING, &count, "Stop after N valid frames", "N"},
+      {"timeout", 't', 0, G_OPTION_ARG_STRING, &timeout,
+       "Stop when no datagram arrived for MS milliseconds", "MS"},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
+  dmx::mon::ListenOptions options;
+  try {
+    ParseOptions("listen", "",
+                 "Receives frame datagrams, reports malformed ones and shows the universe: a\n"
+                 "live view on a terminal, otherwise one line per frame with the sender and the\n"
+                 "channels that changed.",
+                 entries, argc, argv);
+    if (argc > 1) throw UsageError(std::string("unexpected argument '") + argv[1] + "'");
+    if (address != nullptr) options.address = address;
+    if (port != nullptr)
+      options.port = static_cast<std::uint16_t>(Number(port, "--port", 0, 65535));
+    if (count != nullptr) options.count = Number(count, "--count", 1, G_MAXUINT64);
+    if (timeout != nullptr) {
+      options.timeoutMs = static_cast<int>(Number(timeout, "--timeout", 1, INT_MAX));
+    }
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "dmxmon listen: %s\n%s", error.Text().c_str(), kUsage);
+    return kExitUsage;
+  }
+  return dmx::mon::RunListen(options);
+}
+
+int Poll(int argc, char** argv) {
+  g_autofree gchar* selector = nullptr;
+  g_autofree gchar* timeout = nullptr;
+  GOptionEntry entries[] = {
+      {"selector", 's', 0, G_OPTION_ARG_STRING, &selector,
+       "Reply selector 0..255: 0 asks for the acknowledgement, others for the poll reply "
+       "(default 1)",
+       "N"},
+      {"timeout", 't', 0, G_OPTION_ARG_STRING, &timeout,
+       "How long to wait for the answer (default 2000)", "MS"},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
+  dmx::mon::PollOptions options;
+  try {
+    ParseOptions("poll", "HOST PORT",
+                 "Sends one poll to HOST:PORT, the socket of a network plug-in, and shows the\n"
+                 "answer decoded.",
+                 entries, argc, argv);
+    if (argc != 3) throw UsageError("expected HOST and PORT");
+    options.host = argv[1];
+    options.port = static_cast<std::uint16_t>(Number(argv[2], "PORT", 1, 65535));
+    if (selector != nullptr) {
+      options.selector = static_cast<std::uint8_t>(Number(selector, "--selector", 0, 255));
+    }
+    if (timeout != nullptr) {
+      options.timeoutMs = static_cast<int>(Number(timeout, "--timeout", 1, INT_MAX));
+    }
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "dmxmon poll: %s\n%s", error.Text().c_str(), kUsage);
+    return kExitUsage;
+  }
+  return dmx::mon::RunPoll(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  // The command stands where the program name would; the options follow it.
+  if (std::strcmp(argv[1], "listen") == 0) return Listen(argc - 1, argv + 1);
+  if (std::strcmp(argv[1], "poll") == 0) return Poll(argc - 1, argv + 1);
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::fputs(kUsage, stdout);
+    return dmx::mon::kExitOk;
+  }
+  std::fprintf(stderr, "dmxmon: unknown command '%s'\n%s", argv[1], kUsage);
+  return kExitUsage;
+}
