@@ -1,0 +1,40 @@
+// libdmxcrd32.so: the PC-card / PCI library, on the simulated library model. Every argument
+// comes by reference; a null one counts as 0 rather than taking the host down.
+#include <cstdint>
+
+#include "sim/dmxsim.h"
+
+#define DMXSIM_EXPORT __attribute__((visibility("default")))
+
+namespace {
+
+std::int32_t ValueAt(const std::int32_t* value) {
+  return value != nullptr ? *value : 0;
+}
+
+void Call(std::int32_t function, const std::int32_t* cardAddress, const std::int32_t* a,
+          const std::int32_t* b) {
+  DmxSimCallLibrary(function, ValueAt(cardAddress), ValueAt(a), ValueAt(b));
+}
+
+}  // namespace
+
+extern "C" {
+
+DMXSIM_EXPORT void DMXINIT(std::int32_t* cardAddress, std::int32_t* a, std::int32_t* b) {
+  Call(DMXSIM_FUNCTION_DMXINIT, cardAddress, a, b);
+}
+
+DMXSIM_EXPORT void DMXDRIVE(std::int32_t* cardAddress, std::int32_t* a, std::int32_t* b) {
+  Call(DMXSIM_FUNCTION_DMXDRIVE, cardAddress, a, b);
+}
+
+DMXSIM_EXPORT void DMXDRIVE2(std::int32_t* cardAddress, std::int32_t* a, std::int32_t* b) {
+  Call(DMXSIM_FUNCTION_DMXDRIVE2, cardAddress, a, b);
+}
+
+DMXSIM_EXPORT void DMXSEND(std::int32_t* cardAddress, std::int32_t* levels) {
+  DmxSimSendLibraryFrame(ValueAt(cardAddress), levels);
+}
+
+}  // extern "C"
