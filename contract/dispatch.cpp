@@ -2,6 +2,7 @@
 
 #include <array>
 #include <new>
+#include <stdexcept>
 
 #include "contract/utf.h"
 #include "contract/variant_coercion.h"
@@ -43,7 +44,8 @@ HRESULT ArrangeArguments(const MemberSpec& member, const DISPPARAMS& params,
   for (UINT p = 0; p < positional; ++p) slots[p] = static_cast<int>(params.cArgs - 1 - p);
   for (UINT n = 0; n < params.cNamedArgs; ++n) {
     DISPID id = params.rgdispidNamedArgs[n];
-    if (id < 0 || static_cast<std::size_t>(id) >= expected || slots[static_cast<std::size_t>(id)] != -1) {
+    if (id < 0 || static_cast<std::size_t>(id) >= expected ||
+        slots[static_cast<std::size_t>(id)] != -1) {
       if (argumentError != nullptr) *argumentError = n;
       return DISP_E_PARAMNOTFOUND;
     }
@@ -90,6 +92,46 @@ void SetStringResult(VARIANT* result, const std::string& value) {
   result->bstrVal = AllocateBstr(value);
 }
 
+// Arranges and coerces the arguments, then calls the driver; raises what the call raises.
+HRESULT InvokeMember(const DispatchContext& context, OutputDriver& driver, const MemberSpec& spec,
+                     DISPPARAMS* params, VARIANT* result, UINT* argumentError) {
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  const DISPPARAMS& given = params != nullptr ? *params : none;
+  std::array<int, kMaxParameters> slots{};
+  HRESULT hr = ArrangeArguments(spec, given, slots, argumentError);
+  if (FAILED(hr)) return hr;
+  Arguments arguments;
+  hr = CoerceArguments(context, spec, given, slots, arguments, argumentError);
+  if (FAILED(hr)) return hr;
+
+  switch (spec.id) {
+    case member::kDisable:
+      SetBooleanResult(result, driver.Disable());
+      break;
+    case member::kEnable:
+      SetBooleanResult(result, driver.Enable());
+      break;
+    case member::kPluginName:
+      SetStringResult(result, driver.PluginName());
+      break;
+    case member::kSetChannel:
+      SetBooleanResult(result, driver.SetChannel(arguments.numbers[0], arguments.numbers[1]));
+      break;
+    case member::kConfigure:
+      SetBooleanResult(result, driver.Configure());
+      break;
+    case member::kInit:
+      SetBooleanResult(result, driver.Init(arguments.texts[0], arguments.texts[1]));
+      break;
+    case member::kTerm:
+      SetBooleanResult(result, driver.Term());
+      break;
+    default:
+      throw std::logic_error("member without a call");
+  }
+  return S_OK;
+}
+
 }  // namespace
 
 BSTR AllocateBstr(std::string_view utf8) {
@@ -104,7 +146,7 @@ HRESULT RuntimeErrorStatus(const RuntimeError& error) {
 }
 
 void FillExceptionInfo(EXCEPINFO* info, std::string_view source, std::int32_t scode,
-                       const std::string& description) {
+                       std::string_view description) {
   if (info == nullptr) return;
   *info = EXCEPINFO{};
   info->scode = scode;
@@ -122,7 +164,7 @@ HRESULT CurrentExceptionStatus(std::string_view source, EXCEPINFO* exception) {
   } catch (const RuntimeError& error) {
     HRESULT status = RuntimeErrorStatus(error);
     if (exception == nullptr) return status;
-    FillExceptionInfo(exception, source, status, error.Text());
+    FillExceptionInfo(exception, source, status, error.what());
     return DISP_E_EXCEPTION;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -168,33 +210,18 @@ HRESULT DispatchInvoke(const DispatchContext& context, OutputDriver& driver, DIS
   if (!IsEqualGUID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
   const MemberSpec* member = FindMember(context.members, memberId);
   if (member == nullptr) return DISP_E_MEMBERNOTFOUND;
-  if ((flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == 0) return DISP_E_MEMBERNOTFOUND;
-
-  DISPPARAMS none{nullptr, nullptr, 0, 0};
-  const DISPPARAMS& given = params != nullptr ? *params : none;
-  std::array<int, kMaxParameters> slots{};
-  HRESULT hr = ArrangeArguments(*member, given, slots, argumentError);
-  if (FAILED(hr)) return hr;
-  Arguments arguments;
-  hr = CoerceArguments(context, *member, given, slots, arguments, argumentError);
-  if (FAILED(hr)) return hr;
-
-  return GuardedCall(context.source, exception, [&] {
-    switch (member->id) {
-      case member::kDisable: SetBooleanResult(result, driver.Disable()); break;
-      case member::kEnable: SetBooleanResult(result, driver.Enable()); break;
-      case member::kPluginName: SetStringResult(result, driver.PluginName()); break;
-      case member::kSetChannel:
-        SetBooleanResult(result, driver.SetChannel(arguments.numbers[0], arguments.numbers[1]));
-        break;
-      case member::kConfigure: SetBooleanResult(result, driver.Configure()); break;
-      case member::kInit:
-        SetBooleanResult(result, driver.Init(arguments.texts[0], arguments.texts[1]));
-        break;
-      case member::kTerm: SetBooleanResult(result, driver.Term()); break;
-      default: throw std::logic_error("member without a call");
-    }
-  });
+  // Every member is a method; a property put of any kind names nothing here.
+  if ((flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == 0 ||
+      (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0) {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  // Coercing the arguments allocates and asks the platform for the number format, so it is
+  // guarded as well as the call itself.
+  try {
+    return InvokeMember(context, driver, *member, params, result, argumentError);
+  } catch (...) {
+    return CurrentExceptionStatus(context.source, exception);
+  }
 }
 
 }  // namespace dmx

@@ -16,8 +16,8 @@ namespace dmx {
 
 struct DispatchContext {
   std::span<const MemberSpec> members;
-  std::string_view source;                    // the type library's name, the errors' source
-  std::function<NumberFormat()> numberFormat; // for text arguments given to numeric parameters
+  std::string_view source;                     // the type library's name, the errors' source
+  std::function<NumberFormat()> numberFormat;  // for text arguments given to numeric parameters
 };
 
 HRESULT DispatchGetIDsOfNames(const DispatchContext& context, REFIID riid, LPOLESTR* names,
@@ -33,7 +33,7 @@ HRESULT RuntimeErrorStatus(const RuntimeError& error);
 
 // Fills the exception report of a call by name.
 void FillExceptionInfo(EXCEPINFO* info, std::string_view source, std::int32_t scode,
-                       const std::string& description);
+                       std::string_view description);
 
 // Inside a catch block: the status of the exception being handled (and its report, when one
 // is asked for).

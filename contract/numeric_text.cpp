@@ -1,5 +1,6 @@
 #include "contract/numeric_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -48,6 +49,33 @@ std::optional<NumericValue> ParseLiteral(std::string_view digits, int base) {
   }
   result.value = static_cast<double>(result.literalBits);
   return result;
+}
+
+// The value of a plain number ("-123.45e6") that from_chars found outside the double range:
+// infinite when its leading digit stands at or above the units, otherwise zero.
+double OutOfRangeValue(std::string_view plain) {
+  const bool negative = !plain.empty() && plain.front() == '-';
+  if (negative) plain.remove_prefix(1);
+  const std::size_t exponentAt = plain.find('e');
+  std::string_view mantissa = plain.substr(0, exponentAt);
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t leading = mantissa.find_first_of("123456789");
+  if (leading == std::string_view::npos) return negative ? -0.0 : 0.0;
+  // The power of ten of the leading digit, and the exponent, saturated far beyond any double.
+  constexpr std::int64_t kFar = 100000;
+  std::int64_t power = leading < point ? static_cast<std::int64_t>(point - leading) - 1
+                                       : -static_cast<std::int64_t>(leading - point);
+  if (exponentAt != std::string_view::npos) {
+    std::string_view digits = plain.substr(exponentAt + 1);
+    bool negativeExponent = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+      digits.remove_prefix(1);
+    std::int64_t exponent = 0;
+    for (char c : digits) exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), kFar);
+    power += negativeExponent ? -exponent : exponent;
+  }
+  if (power >= 0) return negative ? -HUGE_VAL : HUGE_VAL;
+  return negative ? -0.0 : 0.0;
 }
 
 // Digits are copied into a plain "-123.45e6" form, which from_chars reads without locale.
@@ -100,10 +128,7 @@ std::optional<NumericValue> ParseDecimal(std::string_view text, const NumberForm
   const char* last = plain.data() + plain.size();
   auto [end, ec] = std::from_chars(first, last, result.value);
   if (ec == std::errc::result_out_of_range) {
-    // Too large is infinite; too small is zero.
-    bool negative = plain.front() == '-';
-    bool hugeExponent = plain.find("e-") == std::string::npos;
-    result.value = hugeExponent ? (negative ? -HUGE_VAL : HUGE_VAL) : (negative ? -0.0 : 0.0);
+    result.value = OutOfRangeValue(plain);
   } else if (ec != std::errc() || end != last) {
     return std::nullopt;
   }
@@ -194,9 +219,8 @@ double ReadNumberLiteral(std::string_view text) {
   auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
   (void)end;
   if (ec == std::errc::result_out_of_range) {
-    bool negative = plain.front() == '-';
-    bool small = plain.find("e-") != std::string::npos;
-    return small ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+    double outside = OutOfRangeValue(plain);
+    return outside == 0.0 ? 0.0 : outside;
   }
   return value;
 }

@@ -1,5 +1,6 @@
 #include "contract/variant_coercion.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -59,6 +60,9 @@ HRESULT Dereference(const VARIANT& in, VARIANT& out) {
   return DISP_E_TYPEMISMATCH;
 }
 
+// VT_I1 is signed whatever the signedness of char.
+int SignedByte(CHAR c) { return static_cast<signed char>(c); }
+
 HRESULT FromRuntimeError(const RuntimeError& error) {
   return error.Number() == error::kOverflow ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
 }
@@ -90,10 +94,18 @@ std::int64_t CurrencyToInteger(std::int64_t scaled) {
   return quotient;
 }
 
+// Up to `significantDigits` digits without trailing zeros, very large and small values with an
+// exponent ("1.5", "1E+20"). to_chars ignores the process's C locale, so the only decimal
+// separator in the text is the user's.
 std::string FormatDouble(double value, int significantDigits, const NumberFormat& format) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*G", significantDigits, value);
-  std::string text = buffer;
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
+                                 significantDigits);
+  if (ec != std::errc()) return {};
+  std::string text(buffer, end);
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   auto point = text.find('.');
   if (point != std::string::npos) text.replace(point, 1, format.decimalSeparator);
   return text;
@@ -137,7 +149,7 @@ HRESULT CoerceToInt32(const VARIANT& argument, const NumberFormatSource& format,
   if (FAILED(hr)) return hr;
   switch (v.vt) {
     case VT_EMPTY: out = 0; return S_OK;
-    case VT_I1: out = v.cVal; return S_OK;
+    case VT_I1: out = SignedByte(v.cVal); return S_OK;
     case VT_UI1: out = v.bVal; return S_OK;
     case VT_I2: out = v.iVal; return S_OK;
     case VT_UI2: out = v.uiVal; return S_OK;
@@ -157,13 +169,16 @@ HRESULT CoerceToInt32(const VARIANT& argument, const NumberFormatSource& format,
     case VT_DATE: return DoubleToInt32Result(v.date, out);
     case VT_CY: return Int64ToInt32(CurrencyToInteger(v.cyVal.int64), out);
     case VT_BOOL: out = v.boolVal; return S_OK;
-    case VT_BSTR:
+    case VT_BSTR: {
+      // A platform that cannot give the format fails the call with its own error.
+      const NumberFormat userFormat = UserFormat(format);
       try {
-        out = TextToInt32(BstrToUtf8(v.bstrVal), UserFormat(format));
+        out = TextToInt32(BstrToUtf8(v.bstrVal), userFormat);
         return S_OK;
       } catch (const RuntimeError& error) {
         return FromRuntimeError(error);
       }
+    }
     case VT_NULL:
     case VT_ERROR:
     case VT_DISPATCH:
@@ -180,7 +195,7 @@ HRESULT CoerceToString(const VARIANT& argument, const NumberFormatSource& format
   if (FAILED(hr)) return hr;
   switch (v.vt) {
     case VT_EMPTY: out.clear(); return S_OK;
-    case VT_I1: out = std::to_string(static_cast<int>(v.cVal)); return S_OK;
+    case VT_I1: out = std::to_string(SignedByte(v.cVal)); return S_OK;
     case VT_UI1: out = std::to_string(v.bVal); return S_OK;
     case VT_I2: out = std::to_string(v.iVal); return S_OK;
     case VT_UI2: out = std::to_string(v.uiVal); return S_OK;

@@ -1,0 +1,93 @@
+// Text at the automation boundary: length-prefixed strings and the UTF-16/UTF-8 conversion.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "contract/utf.h"
+#include "platform/com.h"
+
+namespace dmx {
+namespace {
+
+TEST(BstrTest, LengthIsKeptWithEmbeddedZeros) {
+  BSTR text = SysAllocStringLen(u"a\0b", 3);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(SysStringLen(text), 3u);
+  EXPECT_EQ(SysStringByteLen(text), 6u);
+  EXPECT_EQ(std::u16string(text, 3), std::u16string(u"a\0b", 3));
+  EXPECT_EQ(text[3], u'\0');  // terminated, for callers that read up to the zero
+  SysFreeString(text);
+
+  BSTR blank = SysAllocStringLen(nullptr, 4);
+  ASSERT_NE(blank, nullptr);
+  EXPECT_EQ(std::u16string(blank, SysStringLen(blank)), std::u16string(4, u'\0'));
+  SysFreeString(blank);
+
+  BSTR copy = SysAllocString(u"Scenara");
+  EXPECT_EQ(SysStringLen(copy), 7u);
+  SysFreeString(copy);
+
+  EXPECT_EQ(SysAllocString(nullptr), nullptr);
+  EXPECT_EQ(SysStringLen(nullptr), 0u);
+  SysFreeString(nullptr);
+}
+
+TEST(BstrTest, ClearingAVariantFreesOnlyWhatItOwns) {
+  BSTR owned = SysAllocString(u"owned");
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BSTR;
+  v.bstrVal = owned;
+  EXPECT_EQ(VariantClear(&v), S_OK);  // the leak checker of the sanitizer build sees the rest
+  EXPECT_EQ(v.vt, VT_EMPTY);
+
+  BSTR kept = SysAllocString(u"kept");
+  v.vt = VT_BYREF | VT_BSTR;
+  v.pbstrVal = &kept;
+  EXPECT_EQ(VariantClear(&v), S_OK);
+  EXPECT_EQ(std::u16string(kept), u"kept");
+  SysFreeString(kept);
+}
+
+TEST(UtfTest, Utf16ToUtf8) {
+  const std::pair<std::u16string, std::string> cases[] = {
+      {u"", ""},
+      {u"DMX", "DMX"},
+      {u"\u00FC", "\xC3\xBC"},
+      {u"\u20AC", "\xE2\x82\xAC"},
+      {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+      {u"\xDBFF\xDFFF", "\xF4\x8F\xBF\xBF"},
+      {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+      {u"\xD800x", "\xEF\xBF\xBDx"},                            // lone high surrogate
+      {u"x\xDC00", "x\xEF\xBF\xBD"},                            // lone low surrogate
+      {u"\xD800", "\xEF\xBF\xBD"},                              // high surrogate at the end
+      {u"\xD800\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // high, then a pair
+      {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},            // a pair the wrong way round
+  };
+  for (const auto& [utf16, utf8] : cases) {
+    EXPECT_EQ(Utf16ToUtf8(utf16), utf8) << testing::PrintToString(utf8);
+  }
+}
+
+TEST(UtfTest, Utf8ToUtf16) {
+  const std::pair<std::string, std::u16string> cases[] = {
+      {"", u""},
+      {"Lichtpult \xC3\xBC", u"Lichtpult \u00FC"},
+      {"\xE2\x82\xAC", u"\u20AC"},
+      {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+      {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+      {"\xC3", u"\uFFFD"},              // cut short
+      {"\xE2\x82x", u"\uFFFD\uFFFDx"},  // broken: the plain character survives
+      {"\x80z", u"\uFFFDz"},            // continuation without a lead
+      {"\xC0\xAF", u"\uFFFD"},          // overlong
+      {"\xED\xA0\x80", u"\uFFFD"},      // an encoded surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD"},  // beyond U+10FFFF
+      {"\xFF\xFE", u"\uFFFD\uFFFD"},    // never valid
+  };
+  for (const auto& [utf8, utf16] : cases) {
+    EXPECT_EQ(Utf8ToUtf16(utf8), utf16) << testing::PrintToString(utf8);
+  }
+}
+
+}  // namespace
+}  // namespace dmx
