@@ -115,6 +115,7 @@ void FakeClock::Sleep(std::uint32_t milliseconds) {
 
 void* FakeLibrary::Bind(const std::string& function) {
   binds.push_back(function);
+  if (bindLog != nullptr) bindLog->push_back(name + " " + function);
   auto found = functions.find(function);
   if (found == functions.end()) throw DllEntryPointError(function, name);
   return found->second;
@@ -127,11 +128,13 @@ std::unique_ptr<OutsideLibrary> FakeLibraries::Load(const std::string& name) {
   auto library = std::make_unique<FakeLibrary>();
   library->name = name;
   library->functions = found->second;
+  library->bindLog = &binds;
   return library;
 }
 
-std::int32_t FakeDrivers::Open(const std::string& name, std::uint32_t, std::uint32_t) {
+std::int32_t FakeDrivers::Open(const std::string& name, std::uint32_t access, std::uint32_t share) {
   opens.push_back(name);
+  openCalls.push_back({name, access, share});
   auto found = handles.find(name);
   return found == handles.end() ? kInvalidHandle : found->second;
 }

@@ -40,8 +40,7 @@ class FakeUi final : public UiService {
     MessageIcon icon;
   };
 
-  void ShowMessageBox(const std::string& text, const std::string& title,
-                      MessageIcon icon) override;
+  void ShowMessageBox(const std::string& text, const std::string& title, MessageIcon icon) override;
   void ShowDialog(const FormDescription& form, DialogLogic& logic) override;
 
   std::vector<Box> boxes;
@@ -91,8 +90,14 @@ class FakeTimer final : public PeriodicTimer {
  public:
   FakeTimer(std::uint32_t periodMilliseconds, std::function<void()> tick)
       : period(periodMilliseconds), onTick(std::move(tick)) {}
-  void Start() override { running = true; ++starts; }
-  void Stop() override { running = false; ++stops; }
+  void Start() override {
+    running = true;
+    ++starts;
+  }
+  void Stop() override {
+    running = false;
+    ++stops;
+  }
   bool Running() const override { return running; }
   // A tick as the event loop delivers it: only while running.
   void Tick() {
@@ -126,6 +131,7 @@ class FakeLibrary final : public OutsideLibrary {
   std::string name;
   std::map<std::string, void*> functions;
   std::vector<std::string> binds;
+  std::vector<std::string>* bindLog = nullptr;  // also gets "LIBRARY FUNCTION" for each bind
 };
 
 class FakeLibraries final : public LibraryLoader {
@@ -134,6 +140,7 @@ class FakeLibraries final : public LibraryLoader {
   // Libraries that exist, with their functions.
   std::map<std::string, std::map<std::string, void*>> available;
   std::vector<std::string> loads;
+  std::vector<std::string> binds;  // "LIBRARY FUNCTION", of every library loaded here
 };
 
 class FakeDrivers final : public DeviceDrivers {
@@ -143,6 +150,12 @@ class FakeDrivers final : public DeviceDrivers {
     std::uint32_t code;
     std::vector<std::uint8_t> input;
     std::size_t outputSize;
+  };
+
+  struct OpenCall {
+    std::string name;
+    std::uint32_t access;
+    std::uint32_t share;
   };
 
   std::int32_t Open(const std::string& name, std::uint32_t access, std::uint32_t share) override;
@@ -155,6 +168,7 @@ class FakeDrivers final : public DeviceDrivers {
   // The answer a request writes into the output area; false makes the request fail.
   std::function<bool(const Request&, std::span<std::uint8_t> output)> answer;
   std::vector<std::string> opens;
+  std::vector<OpenCall> openCalls;  // the same opens with their access and sharing
   std::vector<Request> requests;
   std::vector<std::int32_t> closes;
 };
@@ -162,7 +176,9 @@ class FakeDrivers final : public DeviceDrivers {
 class FakeFiles final : public ModuleFiles {
  public:
   std::string Folder() override { return folder; }
-  std::string Join(const std::string& f, const std::string& name) override { return f + "/" + name; }
+  std::string Join(const std::string& f, const std::string& name) override {
+    return f + "/" + name;
+  }
   bool Exists(const std::string& path) override { return files.count(path) != 0; }
   std::vector<std::uint8_t> Read(const std::string& path) override;
 
