@@ -49,6 +49,21 @@ class FileLock {
   int fd_ = -1;
 };
 
+constexpr std::int32_t kInvalidArgument = 5;
+
+[[noreturn]] void CannotStore(const std::string& what, const std::string& text) {
+  throw RuntimeError(kInvalidArgument,
+                     "Invalid procedure call or argument: " + what + " '" + text + "'");
+}
+
+bool HasControlCharacter(const std::string& text) {
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
 std::string FolderOf(const std::string& path) {
   auto slash = path.rfind('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -59,7 +74,10 @@ std::string FolderOf(const std::string& path) {
 KeyFilePtr LoadKeyFile(const std::string& path) {
   KeyFilePtr file(g_key_file_new());
   ErrorHolder error;
-  if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS,
+  // Translated keys ("Name[de]") are kept too, or a save would drop them.
+  if (!g_key_file_load_from_file(file.get(), path.c_str(),
+                                 static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS |
+                                                            G_KEY_FILE_KEEP_TRANSLATIONS),
                                  &error.error)) {
     if (g_error_matches(error.error, G_FILE_ERROR, G_FILE_ERROR_NOENT)) return file;
     FileError("cannot read", path, error.Message());
@@ -96,6 +114,23 @@ std::string EncodeGroupName(const std::string& text) {
     }
   }
   return out;
+}
+
+void SetKeyFileString(GKeyFile* file, const std::string& group, const std::string& key,
+                      const std::string& value) {
+  if (group.empty() || group.find_first_of("[]") != std::string::npos ||
+      HasControlCharacter(group)) {
+    CannotStore("a key file cannot hold the group", group);
+  }
+  if (key.empty() || key.find_first_of("=[]") != std::string::npos || HasControlCharacter(key) ||
+      key.front() == ' ' || key.back() == ' ') {
+    CannotStore("a key file cannot hold the key", key);
+  }
+  // GLib stores any bytes but refuses to read back text that is not UTF-8.
+  if (!g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr)) {
+    CannotStore("the value is not UTF-8 text, key", key);
+  }
+  g_key_file_set_string(file, group.c_str(), key.c_str(), value.c_str());
 }
 
 }  // namespace dmx::posix

@@ -27,4 +27,10 @@ void UpdateKeyFile(const std::string& path, const std::function<void(GKeyFile*)>
 // A key file group name for any text: '%', '[', ']' and control characters as %XX.
 std::string EncodeGroupName(const std::string& text);
 
+// Stores `value` under `group` and `key`. A name the file cannot hold (an empty one, a key with
+// '=', '[', ']', a control character or blanks at either end) or a value that is not UTF-8
+// raises RuntimeError rather than being dropped or breaking the file.
+void SetKeyFileString(GKeyFile* file, const std::string& group, const std::string& key,
+                      const std::string& value);
+
 }  // namespace dmx::posix

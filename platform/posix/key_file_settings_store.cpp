@@ -83,7 +83,7 @@ void KeyFileSettingsStore::Save(const std::string& application, const std::strin
                                 const std::string& key, const std::string& value) {
   const std::string group = EncodeGroupName(section);
   UpdateKeyFile(FilePath(application), [&](GKeyFile* file) {
-    g_key_file_set_string(file, group.c_str(), key.c_str(), value.c_str());
+    SetKeyFileString(file, group, key, value);
   });
 }
 

@@ -64,7 +64,7 @@ int DmxRegistrySetValue(const char* key, const char* name, const char* value) {
     dmx::posix::UpdateKeyFile(dmx::posix::RegistryPath(), [&](GKeyFile* file) {
       std::string group = dmx::posix::FindGroup(file, key);
       if (group.empty()) group = dmx::posix::EncodeGroupName(key);
-      g_key_file_set_string(file, group.c_str(), dmx::posix::ValueName(name).c_str(), value);
+      dmx::posix::SetKeyFileString(file, group, dmx::posix::ValueName(name), value);
     });
     return 0;
   } catch (const std::exception& error) {

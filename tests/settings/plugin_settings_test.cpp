@@ -1,0 +1,116 @@
+// The plug-ins' settings over the real store: the address, the defaults and the conversions.
+#include "contract/plugin_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "contract/runtime_error.h"
+#include "platform/posix/key_file_settings_store.h"
+#include "tests/settings/temporary_folder.h"
+
+namespace dmx::test {
+namespace {
+
+const NumberFormat kEnglish{".", ","};
+const NumberFormat kGerman{",", "."};
+
+// The value read, or the number of the error the read raised (as a negative value).
+std::int64_t Outcome(const std::function<std::int64_t()>& read) {
+  try {
+    return read();
+  } catch (const RuntimeError& error) {
+    return -error.Number();
+  }
+}
+
+class PluginSettingsTest : public ::testing::Test {
+ protected:
+  TemporaryFolder folder;
+  posix::KeyFileSettingsStore store;
+};
+
+TEST_F(PluginSettingsTest, StoredTextConvertsOrFailsWithTheRightError) {
+  enum Target { kByte, kInt32 };
+  struct Case {
+    const char* stored;
+    Target target;
+    const NumberFormat* format;
+    std::int64_t expected;  // negative: the error number
+  };
+  const Case cases[] = {
+      {"1", kByte, &kEnglish, 1},
+      {"7", kByte, &kEnglish, 7},  // converts; no interface type, but not an error here
+      {"300", kByte, &kEnglish, -6},
+      {"-1", kByte, &kEnglish, -6},
+      {"1,5", kByte, &kGerman, 2},
+      {"1,5", kByte, &kEnglish, 15},
+      {"&HFF", kByte, &kEnglish, 255},
+      {"&H100", kByte, &kEnglish, -6},
+      {"Veltrano", kByte, &kEnglish, -13},
+      {"-5", kInt32, &kEnglish, -5},
+      {" 888 ", kInt32, &kEnglish, 888},
+      {"&H378", kInt32, &kEnglish, 888},
+      {"&HFFFFFFFF", kInt32, &kEnglish, -1},
+      {"1.5", kInt32, &kGerman, 15},
+      {"49,5", kInt32, &kGerman, 50},
+      {"99999999999", kInt32, &kEnglish, -6},
+      {"abc", kInt32, &kEnglish, -13},
+      {"", kInt32, &kEnglish, -13},
+  };
+  for (const auto& c : cases) {
+    PluginSettings settings(store, *c.format);
+    settings.SaveText("Show", "Veltrano.out", "Key", c.stored);
+    std::int64_t read = Outcome([&]() -> std::int64_t {
+      return c.target == kByte ? settings.ReadByte("Show", "Veltrano.out", "Key", "1")
+                               : settings.ReadInt32("Show", "Veltrano.out", "Key", "888");
+    });
+    EXPECT_EQ(read, c.expected) << "'" << c.stored << "' decimal " << c.format->decimalSeparator;
+  }
+}
+
+TEST_F(PluginSettingsTest, DefaultsGoThroughTheSameConversion) {
+  PluginSettings settings(store, kGerman);
+  EXPECT_EQ(settings.ReadByte("Show", "Veltrano.out", "CardType", "1"), 1);
+  EXPECT_EQ(settings.ReadInt32("Show", "Veltrano.out", "ParPort", "888"), 888);
+  EXPECT_EQ(settings.ReadInt32("Show", "Veltrano.out", "ParPortWait", "50"), 50);
+  EXPECT_EQ(settings.ReadInt32("Show", "Veltrano.out", "ParPortWait", "2,5"), 2);
+  EXPECT_EQ(settings.ReadText("Show", "Scenara.out", "RemoteHost", "127.0.0.1"), "127.0.0.1");
+  EXPECT_EQ(Outcome([&]() -> std::int64_t {
+              return settings.ReadByte("Show", "Veltrano.out", "CardType", "x");
+            }),
+            -13);
+  EXPECT_TRUE(folder.Files().empty());
+}
+
+TEST_F(PluginSettingsTest, NumbersAreSavedAsPlainDecimalText) {
+  PluginSettings settings(store, kGerman);
+  settings.SaveNumber("Show", "Veltrano.out", "ParPort", -5);
+  settings.SaveNumber("Show", "Veltrano.out", "ParPortWait", 1234567);
+  EXPECT_EQ(store.Read("Show", "Plugins\\Veltrano.out", "ParPort", ""), "-5");
+  EXPECT_EQ(store.Read("Show", "Plugins\\Veltrano.out", "ParPortWait", ""), "1234567");
+  EXPECT_EQ(settings.ReadInt32("Show", "Veltrano.out", "ParPort", "888"), -5);
+  EXPECT_EQ(settings.ReadInt32("Show", "Veltrano.out", "ParPortWait", "50"), 1234567);
+}
+
+TEST_F(PluginSettingsTest, EachHostTitleAndPluginFileHasItsOwnPlace) {
+  PluginSettings settings(store, kEnglish);
+  settings.SaveText("Host A", "Scenara.out", "RemoteHost", "10.0.0.1");
+  settings.SaveText("Host B", "Scenara.out", "RemoteHost", "10.0.0.2");
+  settings.SaveText("Host A", "Scenara.out.dll", "RemoteHost", "10.0.0.3");
+  settings.SaveText("Host A", " Scenara.out", "RemoteHost", "10.0.0.4");
+  EXPECT_EQ(settings.ReadText("Host A", "Scenara.out", "RemoteHost", ""), "10.0.0.1");
+  EXPECT_EQ(settings.ReadText("Host B", "Scenara.out", "RemoteHost", ""), "10.0.0.2");
+  EXPECT_EQ(settings.ReadText("Host A", "Scenara.out.dll", "RemoteHost", ""), "10.0.0.3");
+  EXPECT_EQ(settings.ReadText("Host A", " Scenara.out", "RemoteHost", ""), "10.0.0.4");
+
+  // The section is the file name exactly as given, after "Plugins\".
+  EXPECT_EQ(store.Read("Host A", "Plugins\\Scenara.out.dll", "RemoteHost", ""), "10.0.0.3");
+  const std::string file = TemporaryFolder::Contents(store.FilePath("Host A"));
+  EXPECT_NE(file.find("[Plugins\\Scenara.out]\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("[Plugins\\ Scenara.out]\n"), std::string::npos) << file;
+}
+
+}  // namespace
+}  // namespace dmx::test
