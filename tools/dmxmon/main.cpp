@@ -87,8 +87,9 @@ int Listen(int argc, char** argv) {
                  entries, argc, argv);
     if (argc > 1) throw UsageError(std::string("unexpected argument '") + argv[1] + "'");
     if (address != nullptr) options.address = address;
-    if (port != nullptr)
+    if (port != nullptr) {
       options.port = static_cast<std::uint16_t>(Number(port, "--port", 0, 65535));
+    }
     if (count != nullptr) options.count = Number(count, "--count", 1, G_MAXUINT64);
     if (timeout != nullptr) {
       options.timeoutMs = static_cast<int>(Number(timeout, "--timeout", 1, INT_MAX));
