@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <map>
+#include <new>
 #include <string>
 
 #include "contract/guid_text.h"
@@ -37,47 +38,39 @@ HRESULT LoadServer(const std::string& path, void*& handle) {
   return S_OK;
 }
 
-}  // namespace
-
-extern "C" {
-
-HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID,
-                                                                CLSID* lpclsid) {
-  if (lpszProgID == nullptr || lpclsid == nullptr) return E_INVALIDARG;
-  std::string progId = dmx::Utf16ToUtf8(lpszProgID);
+// Inside a catch block: nothing a failure raises leaves the object library, it becomes a status.
+HRESULT CurrentFailure() {
   try {
-    auto text = dmx::posix::RegistryValue(progId + "\\Clsid", "");
-    if (!text) {
-      SetLastErrorText("no class is registered as '" + progId + "'");
-      return CO_E_CLASSSTRING;
-    }
-    auto id = dmx::ParseGuidText(*text);
-    if (!id) {
-      SetLastErrorText("the registered class of '" + progId + "' is not an identifier: " + *text);
-      return CO_E_CLASSSTRING;
-    }
-    *lpclsid = *id;
-    return S_OK;
+    throw;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   } catch (const std::exception& error) {
     SetLastErrorText(error.what());
     return E_FAIL;
+  } catch (...) {
+    return E_UNEXPECTED;
   }
 }
 
-HRESULT CoGetClassObject(REFCLSID rclsid,
-                                                                 DWORD dwClsContext, void*,
-                                                                 REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  *ppv = nullptr;
-  if ((dwClsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
-  const std::string classKey = "CLSID\\" + dmx::GuidText(rclsid) + "\\InprocServer32";
-  std::optional<std::string> path;
-  try {
-    path = dmx::posix::RegistryValue(classKey, "");
-  } catch (const std::exception& error) {
-    SetLastErrorText(error.what());
-    return E_FAIL;
+HRESULT ClassFromProgId(LPCOLESTR lpszProgID, CLSID* lpclsid) {
+  std::string progId = dmx::Utf16ToUtf8(lpszProgID);
+  auto text = dmx::posix::RegistryValue(progId + "\\Clsid", "");
+  if (!text) {
+    SetLastErrorText("no class is registered as '" + progId + "'");
+    return CO_E_CLASSSTRING;
   }
+  auto id = dmx::ParseGuidText(*text);
+  if (!id) {
+    SetLastErrorText("the registered class of '" + progId + "' is not an identifier: " + *text);
+    return CO_E_CLASSSTRING;
+  }
+  *lpclsid = *id;
+  return S_OK;
+}
+
+HRESULT ClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
+  const std::string classKey = "CLSID\\" + dmx::GuidText(rclsid) + "\\InprocServer32";
+  std::optional<std::string> path = dmx::posix::RegistryValue(classKey, "");
   if (!path) {
     SetLastErrorText("class " + dmx::GuidText(rclsid) + " is not registered");
     return REGDB_E_CLASSNOTREG;
@@ -95,10 +88,32 @@ HRESULT CoGetClassObject(REFCLSID rclsid,
   return hr;
 }
 
-HRESULT CoCreateInstance(REFCLSID rclsid,
-                                                                 IUnknown* pUnkOuter,
-                                                                 DWORD dwClsContext, REFIID riid,
-                                                                 void** ppv) {
+}  // namespace
+
+extern "C" {
+
+HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid) {
+  if (lpszProgID == nullptr || lpclsid == nullptr) return E_INVALIDARG;
+  try {
+    return ClassFromProgId(lpszProgID, lpclsid);
+  } catch (...) {
+    return CurrentFailure();
+  }
+}
+
+HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, void*, REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  if ((dwClsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
+  try {
+    return ClassObject(rclsid, riid, ppv);
+  } catch (...) {
+    return CurrentFailure();
+  }
+}
+
+HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
+                         void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   IClassFactory* factory = nullptr;

@@ -75,10 +75,10 @@ KeyFilePtr LoadKeyFile(const std::string& path) {
   KeyFilePtr file(g_key_file_new());
   ErrorHolder error;
   // Translated keys ("Name[de]") are kept too, or a save would drop them.
-  if (!g_key_file_load_from_file(file.get(), path.c_str(),
-                                 static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS |
-                                                            G_KEY_FILE_KEEP_TRANSLATIONS),
-                                 &error.error)) {
+  if (!g_key_file_load_from_file(
+          file.get(), path.c_str(),
+          static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS),
+          &error.error)) {
     if (g_error_matches(error.error, G_FILE_ERROR, G_FILE_ERROR_NOENT)) return file;
     FileError("cannot read", path, error.Message());
   }

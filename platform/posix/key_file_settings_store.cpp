@@ -82,9 +82,8 @@ std::string KeyFileSettingsStore::Read(const std::string& application,
 void KeyFileSettingsStore::Save(const std::string& application, const std::string& section,
                                 const std::string& key, const std::string& value) {
   const std::string group = EncodeGroupName(section);
-  UpdateKeyFile(FilePath(application), [&](GKeyFile* file) {
-    SetKeyFileString(file, group, key, value);
-  });
+  UpdateKeyFile(FilePath(application),
+                [&](GKeyFile* file) { SetKeyFileString(file, group, key, value); });
 }
 
 }  // namespace dmx::posix

@@ -1,0 +1,186 @@
+// The network plug-in as a host meets it: a shared library registered through its own entry
+// point, found by programmatic identifier and created through the class registry.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "contract/guid_text.h"
+#include "contract/member_table.h"
+#include "contract/utf.h"
+#include "netout/identity.h"
+#include "platform/com.h"
+#include "platform/posix/registry_file.h"
+#include "tests/registry/elf_exports.h"
+#include "tests/settings/temporary_folder.h"
+
+namespace dmx::test {
+namespace {
+
+std::string PluginPath() {
+  const char* folder = std::getenv("DMX_BIN_DIR");
+  std::string path = std::string(folder != nullptr ? folder : ".") + "/Scenara.out.so";
+  char* absolute = realpath(path.c_str(), nullptr);
+  if (absolute == nullptr) return path;
+  std::string resolved = absolute;
+  free(absolute);
+  return resolved;
+}
+
+// The plug-in loaded as the registration tool loads it, with its four entry points.
+class PluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library = dlopen(PluginPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    registerServer = Bind<DllRegisterServerFn>("DllRegisterServer");
+    unregisterServer = Bind<DllUnregisterServerFn>("DllUnregisterServer");
+    getClassObject = Bind<DllGetClassObjectFn>("DllGetClassObject");
+    canUnloadNow = Bind<DllCanUnloadNowFn>("DllCanUnloadNow");
+  }
+  void TearDown() override {
+    if (library != nullptr) dlclose(library);
+  }
+
+  template <typename Function>
+  Function Bind(const char* name) {
+    auto function = reinterpret_cast<Function>(dlsym(library, name));
+    EXPECT_NE(function, nullptr) << name;
+    return function;
+  }
+
+  // Calls a member without arguments by name; the result or the status.
+  static HRESULT CallByName(IDispatch* object, const char16_t* name, VARIANT& result) {
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    DISPID id = 0;
+    HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id);
+    if (FAILED(hr)) return hr;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    return object->Invoke(id, IID_NULL, 0x409, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none,
+                          &result, nullptr, nullptr);
+  }
+
+  TemporaryFolder folder;
+  void* library = nullptr;
+  DllRegisterServerFn registerServer = nullptr;
+  DllUnregisterServerFn unregisterServer = nullptr;
+  DllGetClassObjectFn getClassObject = nullptr;
+  DllCanUnloadNowFn canUnloadNow = nullptr;
+};
+
+TEST_F(PluginTest, ExportsExactlyTheFourEntryPoints) {
+  EXPECT_EQ(DefinedDynamicSymbols(PluginPath()),
+            (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
+                                   "DllUnregisterServer"}));
+}
+
+TEST_F(PluginTest, RegisteredPluginIsCreatedByProgrammaticIdentifier) {
+  ASSERT_EQ(registerServer(), S_OK) << DmxLastErrorText();
+  EXPECT_EQ(
+      posix::RegistryValue("CLSID\\" + GuidText(net::kIdentity.classId) + "\\InprocServer32", ""),
+      PluginPath());
+
+  CLSID classId{};
+  ASSERT_EQ(CLSIDFromProgID(u"Scenara.clsOutputDriver", &classId), S_OK) << DmxLastErrorText();
+  EXPECT_EQ(classId, net::kIdentity.classId);
+  CLSID sameClass{};
+  ASSERT_EQ(CLSIDFromProgID(u"scenara.CLSOUTPUTDRIVER", &sameClass), S_OK);
+  EXPECT_EQ(sameClass, classId);
+
+  IDispatch* object = nullptr;
+  ASSERT_EQ(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                             reinterpret_cast<void**>(&object)),
+            S_OK)
+      << DmxLastErrorText();
+  VARIANT result;
+  VariantInit(&result);
+  ASSERT_EQ(CallByName(object, u"pluginname", result), S_OK);
+  ASSERT_EQ(result.vt, VT_BSTR);
+  EXPECT_EQ(Utf16ToUtf8(result.bstrVal), "Scenara Interface");
+  VariantClear(&result);
+
+  // An error raised inside the plug-in names the plug-in's type library as its source.
+  VARIANT arguments[2];
+  VariantInit(&arguments[0]);
+  VariantInit(&arguments[1]);
+  arguments[0].vt = VT_I4;  // value
+  arguments[1].vt = VT_I4;  // channel
+  arguments[1].lVal = 600;
+  DISPPARAMS params{arguments, nullptr, 2, 0};
+  EXCEPINFO exception{};
+  EXPECT_EQ(object->Invoke(member::kSetChannel, IID_NULL, 0x409, DISPATCH_METHOD, &params, &result,
+                           &exception, nullptr),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(static_cast<std::uint32_t>(exception.scode), 0x800A0009u);
+  EXPECT_EQ(Utf16ToUtf8(exception.bstrSource), "Scenara");
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  object->Release();
+
+  ASSERT_EQ(unregisterServer(), S_OK) << DmxLastErrorText();
+  EXPECT_EQ(CLSIDFromProgID(u"Scenara.clsOutputDriver", &classId), CO_E_CLASSSTRING);
+  EXPECT_EQ(CoCreateInstance(net::kIdentity.classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                             reinterpret_cast<void**>(&object)),
+            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(object, nullptr);
+}
+
+TEST_F(PluginTest, UnknownOrServerlessClassesAreNotCreated) {
+  CLSID classId{};
+  EXPECT_EQ(CLSIDFromProgID(u"Nobody.clsOutputDriver", &classId), CO_E_CLASSSTRING);
+
+  // A programmatic identifier whose class names no server.
+  const std::string orphan = "{12345678-0000-0000-0000-000000000000}";
+  ASSERT_EQ(DmxRegistrySetValue("Orphan.clsOutputDriver\\Clsid", "", orphan.c_str()), 0);
+  ASSERT_EQ(DmxRegistrySetValue(("CLSID\\" + orphan).c_str(), "", "Orphan.clsOutputDriver"), 0);
+  ASSERT_EQ(CLSIDFromProgID(u"Orphan.clsOutputDriver", &classId), S_OK);
+  IUnknown* object = nullptr;
+  EXPECT_EQ(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                             reinterpret_cast<void**>(&object)),
+            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(object, nullptr);
+
+  ASSERT_EQ(DmxRegistrySetValue("Broken.clsOutputDriver\\Clsid", "", "not an identifier"), 0);
+  EXPECT_EQ(CLSIDFromProgID(u"Broken.clsOutputDriver", &classId), CO_E_CLASSSTRING);
+}
+
+TEST_F(PluginTest, UnloadingIsAllowedOnlyWithoutObjectsAndLocks) {
+  ASSERT_EQ(canUnloadNow(), S_OK);
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(
+      getClassObject(net::kIdentity.classId, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+      S_OK);
+  EXPECT_EQ(canUnloadNow(), S_FALSE);  // a held factory keeps the server
+
+  IDispatch* object = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object)),
+            S_OK);
+  ASSERT_EQ(factory->LockServer(1), S_OK);
+  factory->Release();
+  EXPECT_EQ(canUnloadNow(), S_FALSE);  // an object and a lock
+
+  object->Release();
+  EXPECT_EQ(canUnloadNow(), S_FALSE);  // the lock alone
+
+  ASSERT_EQ(
+      getClassObject(net::kIdentity.classId, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+      S_OK);
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object)),
+            S_OK);
+  ASSERT_EQ(factory->LockServer(0), S_OK);
+  factory->Release();
+  EXPECT_EQ(canUnloadNow(), S_FALSE);  // the object alone
+
+  object->Release();
+  EXPECT_EQ(canUnloadNow(), S_OK);
+
+  void* other = &other;
+  EXPECT_EQ(getClassObject(net::kIdentity.interfaceId, IID_IClassFactory, &other),
+            CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(other, nullptr);
+}
+
+}  // namespace
+}  // namespace dmx::test

@@ -1,0 +1,135 @@
+// The per-user class registry: keys with values, case-insensitive paths, and what
+// self-registration records and removes again.
+#include "platform/posix/registry_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "contract/guid_text.h"
+#include "contract/in_process_server.h"
+#include "contract/registration.h"
+#include "contract/runtime_error.h"
+#include "platform/class_registry.h"
+#include "tests/settings/temporary_folder.h"
+
+namespace dmx::test {
+namespace {
+
+using posix::RegistryValue;
+
+class RegistryFileTest : public ::testing::Test {
+ protected:
+  static void Set(const std::string& key, const std::string& name, const std::string& value) {
+    ASSERT_EQ(DmxRegistrySetValue(key.c_str(), name.c_str(), value.c_str()), 0)
+        << DmxLastErrorText();
+  }
+
+  std::filesystem::path RegistryFile() const { return folder.DataFolder() / "registry.ini"; }
+
+  TemporaryFolder folder;
+};
+
+TEST_F(RegistryFileTest, KeyPathsMatchWithoutRegardToCase) {
+  EXPECT_EQ(posix::RegistryPath(), RegistryFile().string());
+  Set("CLSID\\{ABCDEF01-0000-0000-0000-000000000000}", "", "first");
+  Set("clsid\\{abcdef01-0000-0000-0000-000000000000}", "", "second");
+  Set("Clsid\\{AbCdEf01-0000-0000-0000-000000000000}", "ThreadingModel", "Apartment");
+  EXPECT_EQ(RegistryValue("CLSID\\{abcdef01-0000-0000-0000-000000000000}", ""), "second");
+  EXPECT_EQ(RegistryValue("clsid\\{ABCDEF01-0000-0000-0000-000000000000}", "ThreadingModel"),
+            "Apartment");
+  EXPECT_EQ(RegistryValue("CLSID\\{ABCDEF01-0000-0000-0000-000000000000}", "Other"), std::nullopt);
+  EXPECT_EQ(RegistryValue("CLSID\\{ABCDEF02-0000-0000-0000-000000000000}", ""), std::nullopt);
+
+  // One key, one group, under the spelling it was created with.
+  const std::string file = TemporaryFolder::Contents(RegistryFile());
+  EXPECT_EQ(std::count(file.begin(), file.end(), '['), 1) << file;
+  EXPECT_TRUE(file.starts_with("[CLSID\\{ABCDEF01-")) << file;
+}
+
+TEST_F(RegistryFileTest, DeletingAKeyRemovesItsSubkeysAndNothingElse) {
+  Set("CLSID", "", "root");
+  Set("CLSID\\{A}", "", "a");
+  Set("CLSID\\{A}\\InprocServer32", "ThreadingModel", "Apartment");
+  Set("CLSID\\{A}\\Deeper\\Still", "", "deep");
+  Set("CLSID\\{AB}", "", "neighbour with the same start");
+  Set("Other\\CLSID\\{A}", "", "same tail elsewhere");
+  ASSERT_EQ(DmxRegistryDeleteKey("clsid\\{a}"), 0) << DmxLastErrorText();
+
+  EXPECT_EQ(RegistryValue("CLSID\\{A}", ""), std::nullopt);
+  EXPECT_EQ(RegistryValue("CLSID\\{A}\\InprocServer32", "ThreadingModel"), std::nullopt);
+  EXPECT_EQ(RegistryValue("CLSID\\{A}\\Deeper\\Still", ""), std::nullopt);
+  EXPECT_EQ(RegistryValue("CLSID", ""), "root");
+  EXPECT_EQ(RegistryValue("CLSID\\{AB}", ""), "neighbour with the same start");
+  EXPECT_EQ(RegistryValue("Other\\CLSID\\{A}", ""), "same tail elsewhere");
+  EXPECT_EQ(DmxRegistryDeleteKey("CLSID\\{never there}"), 0);
+}
+
+TEST_F(RegistryFileTest, AnyKeyTextAndValueTextRoundTrip) {
+  const std::string key = "Odd\\[x]%41\nline\\%5B";
+  const std::string value = "  C:\\Program Files\\x [1]\nsecond line";
+  Set(key, "", value);
+  Set("Odd\\[X]%41\nLINE\\[", "", "different key");
+  EXPECT_EQ(RegistryValue(key, ""), value);
+  EXPECT_EQ(RegistryValue("Odd\\[X]%41\nLINE\\[", ""), "different key");
+}
+
+TEST_F(RegistryFileTest, FailuresAreReportedAndTheFileIsLeftAlone) {
+  EXPECT_EQ(DmxRegistrySetValue("", "", "x"), -1);
+  EXPECT_EQ(DmxRegistrySetValue("CLSID\\{A}", "bad=name", "x"), -1);
+  EXPECT_STRNE(DmxLastErrorText(), "");
+
+  const std::string broken = "[CLSID\\{A}\n@=x\n";
+  TemporaryFolder::Write(RegistryFile(), broken);
+  EXPECT_EQ(DmxRegistrySetValue("CLSID\\{B}", "", "y"), -1);
+  EXPECT_NE(std::string(DmxLastErrorText()).find(RegistryFile().string()), std::string::npos)
+      << DmxLastErrorText();
+  EXPECT_EQ(DmxRegistryDeleteKey("CLSID\\{A}"), -1);
+  EXPECT_THROW(RegistryValue("CLSID\\{A}", ""), RuntimeError);
+  EXPECT_EQ(TemporaryFolder::Contents(RegistryFile()), broken);
+}
+
+constexpr ServerIdentity kIdentity{
+    .classId = {0x0BADF00D, 0x1234, 0x5678, {0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78}},
+    .interfaceId = {0xFEEDFACE, 0x1234, 0x5678, {0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78}},
+    .libraryId = {0xC0FFEE00, 0x1234, 0x5678, {0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78}},
+    .typeLibraryName = "Veltrano",
+    .parameterNames = ChannelParameterNames::kChannelVALUE,
+};
+
+TEST_F(RegistryFileTest, RegistrationGoesInAndComesOutAgain) {
+  Set("CLSID\\{00000000-0000-0000-0000-000000000001}", "", "someone else");
+  Set("Scenara.clsOutputDriver\\Clsid", "", "someone else");
+  InProcessServer server(
+      kIdentity, [](SelfReference) { return std::unique_ptr<OutputDriver>(); },
+      [] { return NumberFormat{}; });
+  const std::string path = "/opt/plugins/Veltrano.out.so";
+  ASSERT_EQ(server.Register(UserClassRegistry(), path), S_OK) << DmxLastErrorText();
+
+  const std::string classKey = "CLSID\\" + GuidText(kIdentity.classId);
+  EXPECT_EQ(RegistryValue(classKey + "\\InprocServer32", ""), path);
+  EXPECT_EQ(RegistryValue(classKey + "\\InprocServer32", "ThreadingModel"), "Apartment");
+  EXPECT_EQ(RegistryValue("Veltrano.clsOutputDriver\\Clsid", ""), GuidText(kIdentity.classId));
+  EXPECT_EQ(RegistryValue("Interface\\" + GuidText(kIdentity.interfaceId) + "\\TypeLib", ""),
+            GuidText(kIdentity.libraryId));
+  EXPECT_EQ(RegistryValue("TypeLib\\" + GuidText(kIdentity.libraryId) + "\\1.0", ""), "Veltrano");
+  EXPECT_EQ(RegistryValue("TypeLib\\" + GuidText(kIdentity.libraryId) + "\\1.0\\0\\linux", ""),
+            path);
+  const auto entries = RegistrationEntries(kIdentity, path, "linux");
+  for (const auto& entry : entries) {
+    EXPECT_EQ(RegistryValue(entry.key, entry.name), entry.value) << entry.key << " " << entry.name;
+  }
+
+  ASSERT_EQ(server.Unregister(UserClassRegistry()), S_OK) << DmxLastErrorText();
+  for (const auto& entry : entries) {
+    EXPECT_EQ(RegistryValue(entry.key, entry.name), std::nullopt) << entry.key;
+  }
+  EXPECT_EQ(RegistryValue("CLSID\\{00000000-0000-0000-0000-000000000001}", ""), "someone else");
+  EXPECT_EQ(RegistryValue("Scenara.clsOutputDriver\\Clsid", ""), "someone else");
+  // Unregistering twice is harmless.
+  EXPECT_EQ(server.Unregister(UserClassRegistry()), S_OK);
+}
+
+}  // namespace
+}  // namespace dmx::test
