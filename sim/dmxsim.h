@@ -126,7 +126,8 @@ DMXSIM_API void DmxSimSetParallelControl(uint8_t control);
  * strobe line) goes from 1 to 0, the end of the strobe pulse. Taken bytes are decoded as
  * ESC commands: "I" = 27 73, "C" = 27 67 a b, "Z" = 27 90, "d" = 27 100 index level (sets
  * level[index]). Any other letter after ESC is kept as a command without arguments; a byte
- * outside a command is kept only among the bytes. */
+ * outside a command is kept only among the bytes. Like the record, the bytes and commands
+ * kept are the latest 1048576; the counts in DmxSimParallelState count them all. */
 typedef struct DmxSimParallelCommand {
   uint8_t letter; /* 'I', 'C', 'Z', 'd' or what followed ESC */
   uint8_t argumentCount;
@@ -199,7 +200,8 @@ DMXSIM_API void DmxSimGetLibraryState(DmxSimLibraryState* state);
  * writes into the output area (only as far as the declared output length reaches). A type-4
  * driver that identifies its card answers the address value in word 0, one that does not
  * answers 0x12341234; a type-5 driver answers 0x12341235 in word 0 when it does not, and the
- * address value in word 1. Refused for another device number. */
+ * address value in word 1. Refused for another device number. After a reset both drivers are
+ * absent, their requests succeed and their words are the not-identified markers. */
 DMXSIM_API int32_t DmxSimSetDevice(int32_t device, int32_t present, int32_t requestSucceeds,
                                    int32_t word0, int32_t word1);
 
