@@ -22,10 +22,13 @@ bool CardModule::LoadCardOS(std::int32_t base, const std::string& fileName) {
     const std::vector<std::uint8_t> image = files.Read(path);
     bool result = true;
     // Byte k goes to memory address k; at 65536 the address split raises 6, so the address
-    // never leaves 32 bits.
-    for (std::size_t k = 0; k < image.size(); ++k) {
+    // never leaves 32 bits. The bounds are held apart from the vector, which the compiler would
+    // otherwise read again after every port call.
+    const std::uint8_t* const bytes = image.data();
+    const std::size_t length = image.size();
+    for (std::size_t k = 0; k < length; ++k) {
       const auto address = static_cast<std::int32_t>(k);
-      const std::uint8_t b = image[k];
+      const std::uint8_t b = bytes[k];
       WriteCardMemory(ports_, base, address, b);
       const std::uint8_t v = ReadCardMemory(ports_, base, address);
       if (v != b) {

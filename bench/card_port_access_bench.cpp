@@ -1,0 +1,72 @@
+// One port access through the card plug-in's binding of the port library against a direct call
+// of the same function, side by side in each iteration. Goal: a ratio of at most 1.2.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "cardout/port_io.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCallsPerRound = 1000000;
+
+std::uint8_t portSpace[4096];
+
+__attribute__((noipa)) std::uint8_t ReadPort(std::uint32_t port) {
+  return portSpace[port & 4095];
+}
+__attribute__((noipa)) void WritePort(std::uint32_t port, std::uint8_t value) {
+  portSpace[port & 4095] = value;
+}
+
+// Hands out the two functions by name, as the system's loader would.
+class LocalLibraries final : public dmx::LibraryLoader {
+ public:
+  std::unique_ptr<dmx::OutsideLibrary> Load(const std::string&) override {
+    return std::make_unique<Library>();
+  }
+
+ private:
+  class Library final : public dmx::OutsideLibrary {
+   public:
+    void* Bind(const std::string& function) override {
+      if (function == "DlPortReadPortUchar") return reinterpret_cast<void*>(&ReadPort);
+      return reinterpret_cast<void*>(&WritePort);
+    }
+  };
+};
+
+void PortAccessThroughBindingAgainstDirectCall(benchmark::State& state) {
+  LocalLibraries libraries;
+  dmx::card::PortIo ports(libraries);
+  double boundSeconds = 0;
+  double directSeconds = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    for (std::uint32_t i = 0; i < kCallsPerRound; ++i) {
+      ports.Write(i, static_cast<std::uint8_t>(i));
+      benchmark::DoNotOptimize(ports.Read(i));
+    }
+    auto middle = Clock::now();
+    for (std::uint32_t i = 0; i < kCallsPerRound; ++i) {
+      WritePort(i, static_cast<std::uint8_t>(i));
+      benchmark::DoNotOptimize(ReadPort(i));
+    }
+    auto end = Clock::now();
+    boundSeconds += std::chrono::duration<double>(middle - start).count();
+    directSeconds += std::chrono::duration<double>(end - middle).count();
+  }
+  const double calls = 2.0 * kCallsPerRound * static_cast<double>(state.iterations());
+  state.counters["bound_ns"] = boundSeconds / calls * 1e9;
+  state.counters["direct_ns"] = directSeconds / calls * 1e9;
+  state.counters["ratio"] = boundSeconds / directSeconds;  // goal: at most 1.2
+}
+
+BENCHMARK(PortAccessThroughBindingAgainstDirectCall)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
