@@ -1,5 +1,6 @@
 #include "platform/posix/terminal_ui.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
