@@ -9,6 +9,14 @@
 #include "cardout/card_module.h"
 #include "tests/support/fake_platform.h"
 
+// The port functions stay opaque to the optimiser, so the bare loop calls them as the plug-in
+// does, with no copy specialised for its constant arguments.
+#if defined(__clang__)
+#define DMX_BENCH_OPAQUE __attribute__((noinline))
+#else
+#define DMX_BENCH_OPAQUE __attribute__((noipa))
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -22,7 +30,7 @@ struct Card {
   std::uint8_t memory[kImageSize] = {};
 } card;
 
-__attribute__((noipa)) void WritePort(std::uint32_t port, std::uint8_t value) {
+DMX_BENCH_OPAQUE void WritePort(std::uint32_t port, std::uint8_t value) {
   switch (port - kBase) {
     case 0:
       card.latch = (card.latch & 0xFF00u) | value;
@@ -38,7 +46,7 @@ __attribute__((noipa)) void WritePort(std::uint32_t port, std::uint8_t value) {
   }
 }
 
-__attribute__((noipa)) std::uint8_t ReadPort(std::uint32_t port) {
+DMX_BENCH_OPAQUE std::uint8_t ReadPort(std::uint32_t port) {
   return port - kBase == 2 ? card.memory[card.latch] : 0xFF;
 }
 

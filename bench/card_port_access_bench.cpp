@@ -7,6 +7,14 @@
 
 #include "cardout/port_io.h"
 
+// The port functions stay opaque to the optimiser, so the bare loop calls them as the plug-in
+// does, with no copy specialised for its constant arguments.
+#if defined(__clang__)
+#define DMX_BENCH_OPAQUE __attribute__((noinline))
+#else
+#define DMX_BENCH_OPAQUE __attribute__((noipa))
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -15,10 +23,10 @@ constexpr int kCallsPerRound = 1000000;
 
 std::uint8_t portSpace[4096];
 
-__attribute__((noipa)) std::uint8_t ReadPort(std::uint32_t port) {
+DMX_BENCH_OPAQUE std::uint8_t ReadPort(std::uint32_t port) {
   return portSpace[port & 4095];
 }
-__attribute__((noipa)) void WritePort(std::uint32_t port, std::uint8_t value) {
+DMX_BENCH_OPAQUE void WritePort(std::uint32_t port, std::uint8_t value) {
   portSpace[port & 4095] = value;
 }
 
