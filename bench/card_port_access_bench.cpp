@@ -52,20 +52,33 @@ void PortAccessThroughBindingAgainstDirectCall(benchmark::State& state) {
   dmx::card::PortIo ports(libraries);
   double boundSeconds = 0;
   double directSeconds = 0;
-  for (auto _ : state) {
+  auto bound = [&] {
     auto start = Clock::now();
     for (std::uint32_t i = 0; i < kCallsPerRound; ++i) {
       ports.Write(i, static_cast<std::uint8_t>(i));
       benchmark::DoNotOptimize(ports.Read(i));
     }
-    auto middle = Clock::now();
+    boundSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  auto direct = [&] {
+    auto start = Clock::now();
     for (std::uint32_t i = 0; i < kCallsPerRound; ++i) {
       WritePort(i, static_cast<std::uint8_t>(i));
       benchmark::DoNotOptimize(ReadPort(i));
     }
-    auto end = Clock::now();
-    boundSeconds += std::chrono::duration<double>(middle - start).count();
-    directSeconds += std::chrono::duration<double>(end - middle).count();
+    directSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  bool boundFirst = true;
+  for (auto _ : state) {
+    // Taking turns at going first keeps either from profiting by the other's warm-up.
+    if (boundFirst) {
+      bound();
+      direct();
+    } else {
+      direct();
+      bound();
+    }
+    boundFirst = !boundFirst;
   }
   const double calls = 2.0 * kCallsPerRound * static_cast<double>(state.iterations());
   state.counters["bound_ns"] = boundSeconds / calls * 1e9;
