@@ -20,8 +20,9 @@ inline constexpr std::int32_t kDmxLevelsAddress = 1024;
 inline void LatchCardAddress(PortIo& ports, std::int32_t base, std::int32_t address) {
   ports.Write(RegisterPort(base, 0), static_cast<std::uint8_t>(address & 255));
   const std::int32_t high = address / 256;
-  if (high < 0 || high > 255) [[unlikely]]
+  if (high < 0 || high > 255) [[unlikely]] {
     RaiseOverflow();
+  }
   ports.Write(RegisterPort(base, 1), static_cast<std::uint8_t>(high));
 }
 

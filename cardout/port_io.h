@@ -14,14 +14,16 @@ class PortIo {
 
   // Inlined into every register access: after the first call, one test and the call itself.
   std::uint8_t Read(std::uint32_t port) {
-    if (read_ == nullptr) [[unlikely]]
+    if (read_ == nullptr) [[unlikely]] {
       BindRead();
+    }
     return read_(port);
   }
 
   void Write(std::uint32_t port, std::uint8_t value) {
-    if (write_ == nullptr) [[unlikely]]
+    if (write_ == nullptr) [[unlikely]] {
       BindWrite();
+    }
     write_(port, value);
   }
 
@@ -44,8 +46,9 @@ class PortIo {
 // Raises 6 when the sum leaves the signed 32-bit range.
 inline std::uint32_t RegisterPort(std::int32_t base, std::int32_t offset) {
   std::int64_t port = std::int64_t{base} + offset;
-  if (port > INT32_MAX || port < INT32_MIN) [[unlikely]]
+  if (port > INT32_MAX || port < INT32_MIN) [[unlikely]] {
     RaiseOverflow();
+  }
   return static_cast<std::uint32_t>(static_cast<std::int32_t>(port));
 }
 
