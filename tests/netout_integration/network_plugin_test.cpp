@@ -141,6 +141,7 @@ TEST_F(NetworkPluginTest, OnlyPollsAreAnsweredWhateverArrives) {
 struct BadHostCase {
   const char* name;
   const char* host;
+  const char* receiver;  // a usable address, its own for each case
 };
 
 std::ostream& operator<<(std::ostream& out, const BadHostCase& c) {
@@ -162,8 +163,9 @@ TEST_P(NetworkPluginBadHostTest, SetChannelFailsWithHostNotFound) {
   EXPECT_EQ(result.source, "Scenara");
 
   // With a usable address the stored value goes out with the next frame.
-  UdpEndpoint receiver("127.0.61.6", 3333);
-  UseRemoteHost("127.0.61.6");
+  UdpEndpoint receiver(GetParam().receiver, 3333);
+  ASSERT_TRUE(receiver.Bound());
+  UseRemoteHost(GetParam().receiver);
   Init();
   EXPECT_TRUE(plugin->Call("SetChannel", {1, 1}).True());
   auto frame = receiver.Receive(2000);
@@ -172,10 +174,11 @@ TEST_P(NetworkPluginBadHostTest, SetChannelFailsWithHostNotFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NetworkPluginBadHostTest,
-                         ::testing::Values(BadHostCase{"Unresolvable", "no-such-host.invalid"},
-                                           BadHostCase{"Empty", ""},
-                                           BadHostCase{"Spaces", " 127.0.61.6 "},
-                                           BadHostCase{"InnerSpace", "127.0.61 .6"}),
+                         ::testing::Values(
+                             BadHostCase{"Unresolvable", "no-such-host.invalid", "127.0.61.10"},
+                             BadHostCase{"Empty", "", "127.0.61.11"},
+                             BadHostCase{"Spaces", " 127.0.61.12 ", "127.0.61.12"},
+                             BadHostCase{"InnerSpace", "127.0.61 .13", "127.0.61.13"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(NetworkPluginTest, SendingAfterTermFailsOnTheClosedSocket) {

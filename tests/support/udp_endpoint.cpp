@@ -40,8 +40,6 @@ UdpEndpoint::UdpEndpoint(const std::string& address, std::uint16_t port) {
   family_ = local.ss_family;
   fd_ = socket(family_, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return;
-  int on = 1;
-  setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   int buffer = 4 << 20;
   setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
   if (bind(fd_, reinterpret_cast<sockaddr*>(&local), length) != 0) {
