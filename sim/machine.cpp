@@ -1,4 +1,5 @@
 #include "sim/machine.h"
+#include "sim/machine_summary.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@ Machine& Machine::Instance() {
 }
 
 Machine::Machine() {
+  ScheduleSummaryAtExit();
   if (const char* path = std::getenv("DMXSIM_RECORD"); path != nullptr && *path != '\0') {
     if (!record_.AppendTo(path)) {
       std::fprintf(stderr, "dmxsim: cannot append the record to DMXSIM_RECORD '%s'\n", path);

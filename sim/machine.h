@@ -1,5 +1,5 @@
 // The one simulated machine of the process: its hardware and its record, behind one lock,
-// created at first use from DMXSIM_CONFIG and DMXSIM_RECORD.
+// created at first use from DMXSIM_CONFIG, DMXSIM_RECORD and DMXSIM_SUMMARY.
 #pragma once
 
 #include <cstdint>
