@@ -18,14 +18,15 @@ AutomationObject::AutomationObject(InProcessServer& server,
     : server_(server) {
   driver_ = factory([this]() -> ObjectReference {
     AddRef();
-    return ObjectReference(this, [](void* object) {
-      static_cast<AutomationObject*>(object)->Release();
-    });
+    return ObjectReference(this,
+                           [](void* object) { static_cast<AutomationObject*>(object)->Release(); });
   });
   server_.ObjectCreated();
 }
 
-AutomationObject::~AutomationObject() { server_.ObjectDestroyed(); }
+AutomationObject::~AutomationObject() {
+  server_.ObjectDestroyed();
+}
 
 HRESULT AutomationObject::QueryInterface(REFIID riid, void** ppvObject) {
   if (ppvObject == nullptr) return E_POINTER;
@@ -39,7 +40,9 @@ HRESULT AutomationObject::QueryInterface(REFIID riid, void** ppvObject) {
   return E_NOINTERFACE;
 }
 
-ULONG AutomationObject::AddRef() { return ++references_; }
+ULONG AutomationObject::AddRef() {
+  return ++references_;
+}
 
 ULONG AutomationObject::Release() {
   ULONG left = --references_;
@@ -68,8 +71,8 @@ HRESULT AutomationObject::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wF
                                  EXCEPINFO* pExcepInfo, UINT* puArgErr) {
   // The object stays alive through the call even if the host lets go of it meanwhile.
   AddRef();
-  HRESULT hr = DispatchInvoke(server_.Dispatch(), *driver_, dispIdMember, riid, wFlags,
-                              pDispParams, pVarResult, pExcepInfo, puArgErr);
+  HRESULT hr = DispatchInvoke(server_.Dispatch(), *driver_, dispIdMember, riid, wFlags, pDispParams,
+                              pVarResult, pExcepInfo, puArgErr);
   Release();
   return hr;
 }
@@ -109,8 +112,8 @@ HRESULT AutomationObject::Configure(VARIANT_BOOL* result) {
 
 HRESULT AutomationObject::Init(BSTR* callingAppTitle, BSTR* myFilename, VARIANT_BOOL* result) {
   if (callingAppTitle == nullptr || myFilename == nullptr) return E_POINTER;
-  return BooleanCall(result,
-                     [&] { return driver_->Init(BstrText(callingAppTitle), BstrText(myFilename)); });
+  return BooleanCall(
+      result, [&] { return driver_->Init(BstrText(callingAppTitle), BstrText(myFilename)); });
 }
 
 HRESULT AutomationObject::Term(VARIANT_BOOL* result) {

@@ -89,7 +89,8 @@ HRESULT InProcessServer::CanUnloadNow() const {
 
 HRESULT InProcessServer::Register(ClassRegistry& registry, const std::string& modulePath) {
   try {
-    for (const auto& entry : RegistrationEntries(identity_, modulePath, registry.TypeLibraryPlatform())) {
+    for (const auto& entry :
+         RegistrationEntries(identity_, modulePath, registry.TypeLibraryPlatform())) {
       registry.SetValue(entry.key, entry.name, entry.value);
     }
     return S_OK;

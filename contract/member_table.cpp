@@ -26,7 +26,9 @@ constexpr std::array<MemberSpec, 7> MakeMembers(std::span<const ParameterSpec> s
 constexpr std::array<MemberSpec, 7> kMembersUpper = MakeMembers(kSetChannelUpper);
 constexpr std::array<MemberSpec, 7> kMembersLower = MakeMembers(kSetChannelLower);
 
-char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+char16_t FoldAscii(char16_t c) {
+  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+}
 
 }  // namespace
 

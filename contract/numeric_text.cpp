@@ -15,7 +15,9 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -259,7 +261,9 @@ std::int32_t TextToInt32(std::string_view text, const NumberFormat& format) {
   return DoubleToInt32(number->value);
 }
 
-std::string DecimalText(std::int64_t value) { return std::to_string(value); }
+std::string DecimalText(std::int64_t value) {
+  return std::to_string(value);
+}
 
 std::string HexDigits(std::int32_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";

@@ -22,8 +22,8 @@ struct NumberFormat {
 // A number read from text: hexadecimal and octal literals keep their bit pattern, everything
 // else is a floating value (infinite when it exceeds the double range).
 struct NumericValue {
-  bool isLiteral = false;      // "&H" or "&O"
-  bool literalTooLong = false; // more than 64 bits of digits
+  bool isLiteral = false;       // "&H" or "&O"
+  bool literalTooLong = false;  // more than 64 bits of digits
   std::uint64_t literalBits = 0;
   double value = 0.0;
 };

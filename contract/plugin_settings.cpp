@@ -2,9 +2,8 @@
 
 namespace dmx {
 
-std::uint8_t PluginSettings::ReadByte(const std::string& application,
-                                      const std::string& myFilename, const std::string& key,
-                                      const std::string& defaultText) {
+std::uint8_t PluginSettings::ReadByte(const std::string& application, const std::string& myFilename,
+                                      const std::string& key, const std::string& defaultText) {
   return TextToByte(ReadText(application, myFilename, key, defaultText), format_);
 }
 
@@ -14,9 +13,8 @@ std::int32_t PluginSettings::ReadInt32(const std::string& application,
   return TextToInt32(ReadText(application, myFilename, key, defaultText), format_);
 }
 
-std::string PluginSettings::ReadText(const std::string& application,
-                                     const std::string& myFilename, const std::string& key,
-                                     const std::string& defaultText) {
+std::string PluginSettings::ReadText(const std::string& application, const std::string& myFilename,
+                                     const std::string& key, const std::string& defaultText) {
   return store_.Read(application, Section(myFilename), key, defaultText);
 }
 

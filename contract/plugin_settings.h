@@ -12,7 +12,8 @@ namespace dmx {
 
 class PluginSettings {
  public:
-  PluginSettings(SettingsStore& store, NumberFormat format) : store_(store), format_(std::move(format)) {}
+  PluginSettings(SettingsStore& store, NumberFormat format)
+      : store_(store), format_(std::move(format)) {}
 
   // "Plugins\" immediately followed by the file name, nothing added or trimmed.
   static std::string Section(const std::string& myFilename) { return "Plugins\\" + myFilename; }

@@ -2,17 +2,25 @@
 
 namespace dmx {
 
-RuntimeError Overflow() { return RuntimeError(error::kOverflow, "Overflow"); }
+RuntimeError Overflow() {
+  return RuntimeError(error::kOverflow, "Overflow");
+}
 
 RuntimeError SubscriptOutOfRange() {
   return RuntimeError(error::kSubscriptOutOfRange, "Subscript out of range");
 }
 
-RuntimeError DivisionByZero() { return RuntimeError(error::kDivisionByZero, "Division by zero"); }
+RuntimeError DivisionByZero() {
+  return RuntimeError(error::kDivisionByZero, "Division by zero");
+}
 
-RuntimeError TypeMismatch() { return RuntimeError(error::kTypeMismatch, "Type mismatch"); }
+RuntimeError TypeMismatch() {
+  return RuntimeError(error::kTypeMismatch, "Type mismatch");
+}
 
-RuntimeError DllLoadError() { return RuntimeError(error::kDllLoad, "Error in loading DLL"); }
+RuntimeError DllLoadError() {
+  return RuntimeError(error::kDllLoad, "Error in loading DLL");
+}
 
 RuntimeError DllEntryPointError(const std::string& function, const std::string& library) {
   return RuntimeError(error::kDllEntryPoint,

@@ -22,9 +22,7 @@ struct ServerIdentity {
   std::uint16_t minorVersion = 0;
 
   // The type library's name, a full stop and the class name.
-  std::string ProgId() const {
-    return std::string(typeLibraryName) + "." + std::string(className);
-  }
+  std::string ProgId() const { return std::string(typeLibraryName) + "." + std::string(className); }
 };
 
 }  // namespace dmx

@@ -33,27 +33,63 @@ HRESULT Dereference(const VARIANT& in, VARIANT& out) {
     out = VARIANT{};
     out.vt = base;
     switch (base) {
-      case VT_I1: out.cVal = *current->pcVal; break;
-      case VT_UI1: out.bVal = *current->pbVal; break;
-      case VT_I2: out.iVal = *current->piVal; break;
-      case VT_UI2: out.uiVal = *current->puiVal; break;
-      case VT_I4: out.lVal = *current->plVal; break;
-      case VT_UI4: out.ulVal = *current->pulVal; break;
-      case VT_INT: out.intVal = *current->pintVal; break;
-      case VT_UINT: out.uintVal = *current->puintVal; break;
-      case VT_I8: out.llVal = *current->pllVal; break;
-      case VT_UI8: out.ullVal = *current->pullVal; break;
-      case VT_R4: out.fltVal = *current->pfltVal; break;
-      case VT_R8: out.dblVal = *current->pdblVal; break;
-      case VT_DATE: out.date = *current->pdate; break;
-      case VT_CY: out.cyVal = *current->pcyVal; break;
-      case VT_BOOL: out.boolVal = *current->pboolVal; break;
-      case VT_BSTR: out.bstrVal = *current->pbstrVal; break;
-      case VT_ERROR: out.scode = *current->pscode; break;
+      case VT_I1:
+        out.cVal = *current->pcVal;
+        break;
+      case VT_UI1:
+        out.bVal = *current->pbVal;
+        break;
+      case VT_I2:
+        out.iVal = *current->piVal;
+        break;
+      case VT_UI2:
+        out.uiVal = *current->puiVal;
+        break;
+      case VT_I4:
+        out.lVal = *current->plVal;
+        break;
+      case VT_UI4:
+        out.ulVal = *current->pulVal;
+        break;
+      case VT_INT:
+        out.intVal = *current->pintVal;
+        break;
+      case VT_UINT:
+        out.uintVal = *current->puintVal;
+        break;
+      case VT_I8:
+        out.llVal = *current->pllVal;
+        break;
+      case VT_UI8:
+        out.ullVal = *current->pullVal;
+        break;
+      case VT_R4:
+        out.fltVal = *current->pfltVal;
+        break;
+      case VT_R8:
+        out.dblVal = *current->pdblVal;
+        break;
+      case VT_DATE:
+        out.date = *current->pdate;
+        break;
+      case VT_CY:
+        out.cyVal = *current->pcyVal;
+        break;
+      case VT_BOOL:
+        out.boolVal = *current->pboolVal;
+        break;
+      case VT_BSTR:
+        out.bstrVal = *current->pbstrVal;
+        break;
+      case VT_ERROR:
+        out.scode = *current->pscode;
+        break;
       case VT_DISPATCH:
       case VT_UNKNOWN:
-      case VT_DECIMAL: return DISP_E_TYPEMISMATCH;
-      default: return DISP_E_BADVARTYPE;
+      case VT_DECIMAL:
+        return DISP_E_TYPEMISMATCH;
+      default:
+        return DISP_E_BADVARTYPE;
     }
     return S_OK;
   }
@@ -61,7 +97,9 @@ HRESULT Dereference(const VARIANT& in, VARIANT& out) {
 }
 
 // VT_I1 is signed whatever the signedness of char.
-int SignedByte(CHAR c) { return static_cast<signed char>(c); }
+int SignedByte(CHAR c) {
+  return static_cast<signed char>(c);
+}
 
 HRESULT FromRuntimeError(const RuntimeError& error) {
   return error.Number() == error::kOverflow ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
@@ -148,27 +186,50 @@ HRESULT CoerceToInt32(const VARIANT& argument, const NumberFormatSource& format,
   HRESULT hr = Dereference(argument, v);
   if (FAILED(hr)) return hr;
   switch (v.vt) {
-    case VT_EMPTY: out = 0; return S_OK;
-    case VT_I1: out = SignedByte(v.cVal); return S_OK;
-    case VT_UI1: out = v.bVal; return S_OK;
-    case VT_I2: out = v.iVal; return S_OK;
-    case VT_UI2: out = v.uiVal; return S_OK;
-    case VT_I4: out = v.lVal; return S_OK;
-    case VT_INT: out = v.intVal; return S_OK;
-    case VT_UI4: return Int64ToInt32(v.ulVal, out);
-    case VT_UINT: return Int64ToInt32(v.uintVal, out);
-    case VT_I8: return Int64ToInt32(v.llVal, out);
+    case VT_EMPTY:
+      out = 0;
+      return S_OK;
+    case VT_I1:
+      out = SignedByte(v.cVal);
+      return S_OK;
+    case VT_UI1:
+      out = v.bVal;
+      return S_OK;
+    case VT_I2:
+      out = v.iVal;
+      return S_OK;
+    case VT_UI2:
+      out = v.uiVal;
+      return S_OK;
+    case VT_I4:
+      out = v.lVal;
+      return S_OK;
+    case VT_INT:
+      out = v.intVal;
+      return S_OK;
+    case VT_UI4:
+      return Int64ToInt32(v.ulVal, out);
+    case VT_UINT:
+      return Int64ToInt32(v.uintVal, out);
+    case VT_I8:
+      return Int64ToInt32(v.llVal, out);
     case VT_UI8:
       if (v.ullVal > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
         return DISP_E_OVERFLOW;
       }
       out = static_cast<std::int32_t>(v.ullVal);
       return S_OK;
-    case VT_R4: return DoubleToInt32Result(v.fltVal, out);
-    case VT_R8: return DoubleToInt32Result(v.dblVal, out);
-    case VT_DATE: return DoubleToInt32Result(v.date, out);
-    case VT_CY: return Int64ToInt32(CurrencyToInteger(v.cyVal.int64), out);
-    case VT_BOOL: out = v.boolVal; return S_OK;
+    case VT_R4:
+      return DoubleToInt32Result(v.fltVal, out);
+    case VT_R8:
+      return DoubleToInt32Result(v.dblVal, out);
+    case VT_DATE:
+      return DoubleToInt32Result(v.date, out);
+    case VT_CY:
+      return Int64ToInt32(CurrencyToInteger(v.cyVal.int64), out);
+    case VT_BOOL:
+      out = v.boolVal;
+      return S_OK;
     case VT_BSTR: {
       // A platform that cannot give the format fails the call with its own error.
       const NumberFormat userFormat = UserFormat(format);
@@ -183,8 +244,10 @@ HRESULT CoerceToInt32(const VARIANT& argument, const NumberFormatSource& format,
     case VT_ERROR:
     case VT_DISPATCH:
     case VT_UNKNOWN:
-    case VT_DECIMAL: return DISP_E_TYPEMISMATCH;
-    default: return (v.vt & VT_ARRAY) ? DISP_E_TYPEMISMATCH : DISP_E_BADVARTYPE;
+    case VT_DECIMAL:
+      return DISP_E_TYPEMISMATCH;
+    default:
+      return (v.vt & VT_ARRAY) ? DISP_E_TYPEMISMATCH : DISP_E_BADVARTYPE;
   }
 }
 
@@ -194,29 +257,63 @@ HRESULT CoerceToString(const VARIANT& argument, const NumberFormatSource& format
   HRESULT hr = Dereference(argument, v);
   if (FAILED(hr)) return hr;
   switch (v.vt) {
-    case VT_EMPTY: out.clear(); return S_OK;
-    case VT_I1: out = std::to_string(SignedByte(v.cVal)); return S_OK;
-    case VT_UI1: out = std::to_string(v.bVal); return S_OK;
-    case VT_I2: out = std::to_string(v.iVal); return S_OK;
-    case VT_UI2: out = std::to_string(v.uiVal); return S_OK;
-    case VT_I4: out = std::to_string(v.lVal); return S_OK;
-    case VT_INT: out = std::to_string(v.intVal); return S_OK;
-    case VT_UI4: out = std::to_string(v.ulVal); return S_OK;
-    case VT_UINT: out = std::to_string(v.uintVal); return S_OK;
-    case VT_I8: out = std::to_string(v.llVal); return S_OK;
-    case VT_UI8: out = std::to_string(v.ullVal); return S_OK;
-    case VT_R4: out = FormatDouble(v.fltVal, 7, UserFormat(format)); return S_OK;
-    case VT_R8: out = FormatDouble(v.dblVal, 15, UserFormat(format)); return S_OK;
-    case VT_CY: out = FormatCurrency(v.cyVal.int64, UserFormat(format)); return S_OK;
-    case VT_BOOL: out = v.boolVal != 0 ? "True" : "False"; return S_OK;
-    case VT_BSTR: out = BstrToUtf8(v.bstrVal); return S_OK;
+    case VT_EMPTY:
+      out.clear();
+      return S_OK;
+    case VT_I1:
+      out = std::to_string(SignedByte(v.cVal));
+      return S_OK;
+    case VT_UI1:
+      out = std::to_string(v.bVal);
+      return S_OK;
+    case VT_I2:
+      out = std::to_string(v.iVal);
+      return S_OK;
+    case VT_UI2:
+      out = std::to_string(v.uiVal);
+      return S_OK;
+    case VT_I4:
+      out = std::to_string(v.lVal);
+      return S_OK;
+    case VT_INT:
+      out = std::to_string(v.intVal);
+      return S_OK;
+    case VT_UI4:
+      out = std::to_string(v.ulVal);
+      return S_OK;
+    case VT_UINT:
+      out = std::to_string(v.uintVal);
+      return S_OK;
+    case VT_I8:
+      out = std::to_string(v.llVal);
+      return S_OK;
+    case VT_UI8:
+      out = std::to_string(v.ullVal);
+      return S_OK;
+    case VT_R4:
+      out = FormatDouble(v.fltVal, 7, UserFormat(format));
+      return S_OK;
+    case VT_R8:
+      out = FormatDouble(v.dblVal, 15, UserFormat(format));
+      return S_OK;
+    case VT_CY:
+      out = FormatCurrency(v.cyVal.int64, UserFormat(format));
+      return S_OK;
+    case VT_BOOL:
+      out = v.boolVal != 0 ? "True" : "False";
+      return S_OK;
+    case VT_BSTR:
+      out = BstrToUtf8(v.bstrVal);
+      return S_OK;
     case VT_NULL:
     case VT_DATE:
     case VT_ERROR:
     case VT_DISPATCH:
     case VT_UNKNOWN:
-    case VT_DECIMAL: return DISP_E_TYPEMISMATCH;
-    default: return (v.vt & VT_ARRAY) ? DISP_E_TYPEMISMATCH : DISP_E_BADVARTYPE;
+    case VT_DECIMAL:
+      return DISP_E_TYPEMISMATCH;
+    default:
+      return (v.vt & VT_ARRAY) ? DISP_E_TYPEMISMATCH : DISP_E_BADVARTYPE;
   }
 }
 

@@ -18,10 +18,8 @@ namespace dmx {
 // `format` is asked only when the conversion needs the user's separators.
 using NumberFormatSource = std::function<NumberFormat()>;
 
-HRESULT CoerceToInt32(const VARIANT& argument, const NumberFormatSource& format,
-                      std::int32_t& out);
-HRESULT CoerceToString(const VARIANT& argument, const NumberFormatSource& format,
-                       std::string& out);
+HRESULT CoerceToInt32(const VARIANT& argument, const NumberFormatSource& format, std::int32_t& out);
+HRESULT CoerceToString(const VARIANT& argument, const NumberFormatSource& format, std::string& out);
 
 // The missing-argument marker hosts pass for an omitted optional argument.
 bool IsMissingArgument(const VARIANT& argument);

@@ -51,8 +51,8 @@ int CallRegistration(const char* file, const char* entryPoint) {
   }
   HRESULT hr = entry();
   if (FAILED(hr)) {
-    std::fprintf(stderr, "dmxhost: %s of %s failed: 0x%08" PRIX32 " %s\n", entryPoint,
-                 path.c_str(), static_cast<std::uint32_t>(hr), DmxLastErrorText());
+    std::fprintf(stderr, "dmxhost: %s of %s failed: 0x%08" PRIX32 " %s\n", entryPoint, path.c_str(),
+                 static_cast<std::uint32_t>(hr), DmxLastErrorText());
     return kFailed;
   }
   return 0;

@@ -29,11 +29,16 @@ void ClearException(EXCEPINFO& exception) {
 
 std::string DescribeResult(const VARIANT& result) {
   switch (result.vt) {
-    case VT_BOOL: return result.boolVal != 0 ? "True" : "False";
-    case VT_BSTR: return QuoteText(BstrText(result.bstrVal));
-    case VT_EMPTY: return "Empty";
-    case VT_I4: return std::to_string(result.lVal);
-    default: return "(type " + std::to_string(result.vt) + ")";
+    case VT_BOOL:
+      return result.boolVal != 0 ? "True" : "False";
+    case VT_BSTR:
+      return QuoteText(BstrText(result.bstrVal));
+    case VT_EMPTY:
+      return "Empty";
+    case VT_I4:
+      return std::to_string(result.lVal);
+    default:
+      return "(type " + std::to_string(result.vt) + ")";
   }
 }
 
@@ -74,9 +79,9 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
       HRESULT hr = CoCreateInstance(classId_, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                     reinterpret_cast<void**>(&instance));
       if (FAILED(hr)) {
-        throw std::runtime_error("line " + std::to_string(line.lineNumber) +
-                                 ": @new: cannot create another instance: " +
-                                 Hex(static_cast<std::uint32_t>(hr)));
+        throw std::runtime_error(
+            "line " + std::to_string(line.lineNumber) +
+            ": @new: cannot create another instance: " + Hex(static_cast<std::uint32_t>(hr)));
       }
       instances_.push_back(instance);
       current_ = instances_.size() - 1;

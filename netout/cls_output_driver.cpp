@@ -21,7 +21,9 @@ bool clsOutputDriver::Enable() {
   return false;
 }
 
-std::string clsOutputDriver::PluginName() { return kDisplayName; }
+std::string clsOutputDriver::PluginName() {
+  return kDisplayName;
+}
 
 bool clsOutputDriver::SetChannel(std::int32_t channel, std::int32_t value) {
   return module_.SetChannel(channel, value);
@@ -37,8 +39,8 @@ bool clsOutputDriver::Configure() {
 bool clsOutputDriver::Init(const std::string& callingAppTitle, const std::string& myFilename) {
   CallingAppTitle = callingAppTitle;
   MyFilename = myFilename;
-  std::string host = Settings().ReadText(CallingAppTitle, MyFilename, kRemoteHostKey,
-                                         kDefaultRemoteHost);
+  std::string host =
+      Settings().ReadText(CallingAppTitle, MyFilename, kRemoteHostKey, kDefaultRemoteHost);
   module_.FrmMain().wskDMX().SetRemoteHost(host);
   return false;
 }

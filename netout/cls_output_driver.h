@@ -12,7 +12,8 @@ class NetModule;
 
 class clsOutputDriver final : public OutputDriver {
  public:
-  clsOutputDriver(NetModule& module, SelfReference self) : module_(module), self_(std::move(self)) {}
+  clsOutputDriver(NetModule& module, SelfReference self)
+      : module_(module), self_(std::move(self)) {}
 
   bool Disable() override;
   bool Enable() override;

@@ -37,7 +37,9 @@ const FormDescription& frmConfig::Description() {
   return form;
 }
 
-void frmConfig::Show() { module_.Services().Ui().ShowDialog(Description(), *this); }
+void frmConfig::Show() {
+  module_.Services().Ui().ShowDialog(Description(), *this);
+}
 
 void frmConfig::Load(FormControls& controls) {
   controls.SetText("txtIP", module_.FrmMain().wskDMX().RemoteHost());

@@ -12,11 +12,16 @@ constexpr int kShownChannels = 16;
 
 const char* ModelName(std::int32_t model) {
   switch (model) {
-    case DMXSIM_MODEL_1512A: return "1512A";
-    case DMXSIM_MODEL_1512B_LC: return "1512B-LC";
-    case DMXSIM_MODEL_1512B: return "1512B";
-    case DMXSIM_MODEL_1512C: return "1512C";
-    default: return "?";
+    case DMXSIM_MODEL_1512A:
+      return "1512A";
+    case DMXSIM_MODEL_1512B_LC:
+      return "1512B-LC";
+    case DMXSIM_MODEL_1512B:
+      return "1512B";
+    case DMXSIM_MODEL_1512C:
+      return "1512C";
+    default:
+      return "?";
   }
 }
 

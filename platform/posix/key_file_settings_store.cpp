@@ -13,8 +13,8 @@ constexpr std::size_t kMaxEncodedName = 200;
 constexpr std::size_t kKeptPrefix = 150;
 
 bool IsPlain(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '.' || c == '_' || c == '-';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '_' || c == '-';
 }
 
 std::string EncodeApplication(const std::string& application) {
@@ -38,8 +38,10 @@ std::string EncodeApplication(const std::string& application) {
 std::string Shorten(const std::string& encoded, const std::string& application) {
   std::size_t cut = kKeptPrefix;
   // Do not split an %XX escape.
-  if (encoded[cut - 1] == '%') cut -= 1;
-  else if (encoded[cut - 2] == '%') cut -= 2;
+  if (encoded[cut - 1] == '%')
+    cut -= 1;
+  else if (encoded[cut - 2] == '%')
+    cut -= 2;
   gchar* digest = g_compute_checksum_for_data(
       G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(application.data()), application.size());
   std::string name = encoded.substr(0, cut) + "~" + digest;
@@ -59,9 +61,8 @@ std::string KeyFileSettingsStore::FilePath(const std::string& application) const
   return (folder_.empty() ? SettingsFolder() : folder_) + "/" + SettingsFileName(application);
 }
 
-std::string KeyFileSettingsStore::Read(const std::string& application,
-                                       const std::string& section, const std::string& key,
-                                       const std::string& defaultValue) {
+std::string KeyFileSettingsStore::Read(const std::string& application, const std::string& section,
+                                       const std::string& key, const std::string& defaultValue) {
   const std::string path = FilePath(application);
   KeyFilePtr file = LoadKeyFile(path);
   const std::string group = EncodeGroupName(section);

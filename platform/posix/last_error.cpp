@@ -5,7 +5,11 @@ namespace {
 thread_local std::string lastError;
 }
 
-void SetLastErrorText(const std::string& text) { lastError = text; }
-const char* LastErrorText() { return lastError.c_str(); }
+void SetLastErrorText(const std::string& text) {
+  lastError = text;
+}
+const char* LastErrorText() {
+  return lastError.c_str();
+}
 
 }  // namespace dmx::posix

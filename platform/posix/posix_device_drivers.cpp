@@ -39,6 +39,8 @@ bool PosixDeviceDrivers::Control(std::int32_t handle, std::uint32_t code,
   return true;
 }
 
-bool PosixDeviceDrivers::Close(std::int32_t handle) { return close(handle) == 0; }
+bool PosixDeviceDrivers::Close(std::int32_t handle) {
+  return close(handle) == 0;
+}
 
 }  // namespace dmx::posix

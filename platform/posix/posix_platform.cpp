@@ -61,6 +61,8 @@ class PosixPlatform final : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> CreatePlatform() { return std::make_unique<PosixPlatform>(); }
+std::unique_ptr<Platform> CreatePlatform() {
+  return std::make_unique<PosixPlatform>();
+}
 
 }  // namespace dmx

@@ -1,12 +1,12 @@
 #include "platform/posix/posix_udp_socket.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <glib-unix.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "contract/runtime_error.h"
 
@@ -17,16 +17,33 @@ RuntimeError SystemError(const std::string& what, int code) {
   std::int32_t number = socket_error::kSocketError;
   switch (code) {
     case EACCES:
-    case EPERM: number = socket_error::kAccessDenied; break;
-    case EMSGSIZE: number = socket_error::kMessageTooLong; break;
-    case EAFNOSUPPORT: number = socket_error::kAddressFamily; break;
-    case EADDRINUSE: number = socket_error::kAddressInUse; break;
-    case EADDRNOTAVAIL: number = socket_error::kAddressNotAvailable; break;
-    case ENETUNREACH: number = socket_error::kNetworkUnreachable; break;
+    case EPERM:
+      number = socket_error::kAccessDenied;
+      break;
+    case EMSGSIZE:
+      number = socket_error::kMessageTooLong;
+      break;
+    case EAFNOSUPPORT:
+      number = socket_error::kAddressFamily;
+      break;
+    case EADDRINUSE:
+      number = socket_error::kAddressInUse;
+      break;
+    case EADDRNOTAVAIL:
+      number = socket_error::kAddressNotAvailable;
+      break;
+    case ENETUNREACH:
+      number = socket_error::kNetworkUnreachable;
+      break;
     case ENOBUFS:
-    case ENOMEM: number = socket_error::kNoBuffers; break;
-    case EHOSTUNREACH: number = socket_error::kHostUnreachable; break;
-    default: break;
+    case ENOMEM:
+      number = socket_error::kNoBuffers;
+      break;
+    case EHOSTUNREACH:
+      number = socket_error::kHostUnreachable;
+      break;
+    default:
+      break;
   }
   return RuntimeError(number, what + ": " + std::strerror(code));
 }
@@ -49,7 +66,9 @@ RuntimeError HostNotFound(const std::string& host, const std::string& reason) {
 PosixUdpSocket::PosixUdpSocket(const UdpSocketSettings& settings, ReceiveHandler onReceive)
     : settings_(settings), onReceive_(std::move(onReceive)), remoteHost_(settings.remoteHost) {}
 
-PosixUdpSocket::~PosixUdpSocket() { Close(); }
+PosixUdpSocket::~PosixUdpSocket() {
+  Close();
+}
 
 void PosixUdpSocket::SetRemoteHost(const std::string& host) {
   if (host != remoteHost_) resolved_ = false;
@@ -91,8 +110,7 @@ void PosixUdpSocket::Open() {
   if (bind(fd, reinterpret_cast<sockaddr*>(&local), localLength) != 0) {
     int code = errno;
     close(fd);
-    throw SystemError("Cannot bind the socket to local port " +
-                          std::to_string(settings_.localPort),
+    throw SystemError("Cannot bind the socket to local port " + std::to_string(settings_.localPort),
                       code);
   }
   if (family != family_) resolved_ = false;
@@ -167,8 +185,9 @@ void PosixUdpSocket::Resolve() {
     remoteLength_ = sizeof(sockaddr_in6);
   } else if (chosen->ai_family == AF_INET6 && family_ == AF_INET) {
     freeaddrinfo(found);
-    throw RuntimeError(socket_error::kAddressFamily,
-                       "Host '" + remoteHost_ + "' has only IPv6 addresses and IPv6 is not available");
+    throw RuntimeError(
+        socket_error::kAddressFamily,
+        "Host '" + remoteHost_ + "' has only IPv6 addresses and IPv6 is not available");
   } else {
     std::memcpy(&remote_, chosen->ai_addr, chosen->ai_addrlen);
     remoteLength_ = static_cast<socklen_t>(chosen->ai_addrlen);

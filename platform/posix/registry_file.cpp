@@ -20,7 +20,9 @@ std::string Fold(std::string text) {
   return text;
 }
 
-std::string ValueName(const std::string& name) { return name.empty() ? kDefaultValue : name; }
+std::string ValueName(const std::string& name) {
+  return name.empty() ? kDefaultValue : name;
+}
 
 // The group that holds `key`, whatever its case; empty when there is none.
 std::string FindGroup(GKeyFile* file, const std::string& key) {
@@ -40,7 +42,9 @@ std::string FindGroup(GKeyFile* file, const std::string& key) {
 
 }  // namespace
 
-std::string RegistryPath() { return DataFolder() + "/registry.ini"; }
+std::string RegistryPath() {
+  return DataFolder() + "/registry.ini";
+}
 
 std::optional<std::string> RegistryValue(const std::string& key, const std::string& name) {
   KeyFilePtr file = LoadKeyFile(RegistryPath());
@@ -94,6 +98,8 @@ int DmxRegistryDeleteKey(const char* key) {
   }
 }
 
-const char* DmxLastErrorText() { return dmx::posix::LastErrorText(); }
+const char* DmxLastErrorText() {
+  return dmx::posix::LastErrorText();
+}
 
 }  // extern "C"

@@ -10,7 +10,9 @@ namespace {
 constexpr std::size_t kPrefix = sizeof(std::uint32_t);
 
 // The allocation is aligned so that the characters after the prefix are too.
-void* Header(BSTR text) { return reinterpret_cast<char*>(text) - kPrefix; }
+void* Header(BSTR text) {
+  return reinterpret_cast<char*>(text) - kPrefix;
+}
 
 }  // namespace
 
@@ -65,12 +67,15 @@ HRESULT VariantClear(VARIANTARG* pvarg) {
   if (pvarg == nullptr) return E_INVALIDARG;
   if ((pvarg->vt & VT_BYREF) == 0) {
     switch (pvarg->vt) {
-      case VT_BSTR: SysFreeString(pvarg->bstrVal); break;
+      case VT_BSTR:
+        SysFreeString(pvarg->bstrVal);
+        break;
       case VT_DISPATCH:
       case VT_UNKNOWN:
         if (pvarg->punkVal != nullptr) pvarg->punkVal->Release();
         break;
-      default: break;
+      default:
+        break;
     }
   }
   VariantInit(pvarg);

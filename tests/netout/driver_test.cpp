@@ -8,7 +8,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Header() { return {0x45, 0x53, 0x44, 0x44, 0x00, 0x01, 0x01, 0x00, 0x02}; }
+Bytes Header() {
+  return {0x45, 0x53, 0x44, 0x44, 0x00, 0x01, 0x01, 0x00, 0x02};
+}
 
 class NetDriverTest : public NetFixture {};
 
@@ -49,8 +51,7 @@ std::ostream& operator<<(std::ostream& out, const ChannelCase& c) {
   return out << "SetChannel(" << c.channel << ", " << c.value << ")";
 }
 
-class NetSetChannelTest : public NetFixture,
-                          public ::testing::WithParamInterface<ChannelCase> {};
+class NetSetChannelTest : public NetFixture, public ::testing::WithParamInterface<ChannelCase> {};
 
 // The channel number is checked before the value; nothing is stored or sent on an error.
 TEST_P(NetSetChannelTest, RangesOfChannelAndValue) {
@@ -153,12 +154,12 @@ TEST_P(NetEnableFailureTest, ShowsTheBoxAndCarriesOn) {
   EXPECT_EQ(Socket().opens, 1);  // a failed state read still tries the open
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NetEnableFailureTest,
-    ::testing::Values(EnableFailureCase{"OpenFails", false, true, 1, false},
-                      EnableFailureCase{"StateFailsOpenWorks", true, false, 1, true},
-                      EnableFailureCase{"BothFail", true, true, 2, false}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, NetEnableFailureTest,
+                         ::testing::Values(EnableFailureCase{"OpenFails", false, true, 1, false},
+                                           EnableFailureCase{"StateFailsOpenWorks", true, false, 1,
+                                                             true},
+                                           EnableFailureCase{"BothFail", true, true, 2, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(NetDriverTest, SocketThatCannotBeCreatedShowsTheBoxForStateAndOpen) {
   auto& driver = NewDriver();

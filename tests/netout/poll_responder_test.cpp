@@ -10,8 +10,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const Bytes kAck = {0x45, 0x53, 0x41, 0x50, 0xFF, 0x00};
-const Bytes kReply = {0x45, 0x53, 0x50, 0x52, 0, 0, 0, 0, 0, 0, 0x00, 0x02, 0, 0,
-                      'P',  'u',  'l',  't',  'a', 'v', 'i', 'o', 'n', 0, 0, 0, 0, 0};
+const Bytes kReply = {0x45, 0x53, 0x50, 0x52, 0,   0,   0,   0,   0,   0, 0x00, 0x02, 0, 0,
+                      'P',  'u',  'l',  't',  'a', 'v', 'i', 'o', 'n', 0, 0,    0,    0, 0};
 
 struct DatagramCase {
   const char* name;
@@ -42,8 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         DatagramCase{"AckWithTrailingBytes", {'E', 'S', 'P', 'P', 0, 9, 9}, kAck},
         DatagramCase{"FourBytePollReadsAZeroSelector", {'E', 'S', 'P', 'P'}, kAck},
         DatagramCase{"ThreeBytes", {'E', 'S', 'P'}, std::nullopt},
-        DatagramCase{"Empty", {}, std::nullopt},
-        DatagramCase{"OneByte", {'E'}, std::nullopt},
+        DatagramCase{"Empty", {}, std::nullopt}, DatagramCase{"OneByte", {'E'}, std::nullopt},
         DatagramCase{"PollReplyTag", {'E', 'S', 'P', 'R', 1}, std::nullopt},
         DatagramCase{"FrameTag", {'E', 'S', 'D', 'D', 0, 1, 1, 0, 2}, std::nullopt},
         DatagramCase{"LowerCase", {'e', 's', 'p', 'p', 1}, std::nullopt},

@@ -87,8 +87,9 @@ TEST_F(NetworkPluginTest, PollsAreAnsweredToThePollerWhileFramesKeepTheirReceive
   LetThePluginRun();
   auto reply = poller.Receive(2000);
   ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->bytes, (Bytes{0x45, 0x53, 0x50, 0x52, 0, 0, 0, 0, 0, 0, 0x00, 0x02, 0, 0, 'P',
-                                 'u', 'l', 't', 'a', 'v', 'i', 'o', 'n', 0, 0, 0, 0, 0}));
+  EXPECT_EQ(reply->bytes,
+            (Bytes{0x45, 0x53, 0x50, 0x52, 0,   0,   0,   0,   0,   0, 0x00, 0x02, 0, 0,
+                   'P',  'u',  'l',  't',  'a', 'v', 'i', 'o', 'n', 0, 0,    0,    0, 0}));
   poller.SendTo("127.0.0.1", pluginPort, {'E', 'S', 'P', 'P', 0});
   LetThePluginRun();
   auto ack = poller.Receive(2000);
@@ -173,13 +174,13 @@ TEST_P(NetworkPluginBadHostTest, SetChannelFailsWithHostNotFound) {
   EXPECT_EQ(frame->bytes[8 + 9], 99);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NetworkPluginBadHostTest,
-                         ::testing::Values(
-                             BadHostCase{"Unresolvable", "no-such-host.invalid", "127.0.61.10"},
-                             BadHostCase{"Empty", "", "127.0.61.11"},
-                             BadHostCase{"Spaces", " 127.0.61.12 ", "127.0.61.12"},
-                             BadHostCase{"InnerSpace", "127.0.61 .13", "127.0.61.13"}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NetworkPluginBadHostTest,
+    ::testing::Values(BadHostCase{"Unresolvable", "no-such-host.invalid", "127.0.61.10"},
+                      BadHostCase{"Empty", "", "127.0.61.11"},
+                      BadHostCase{"Spaces", " 127.0.61.12 ", "127.0.61.12"},
+                      BadHostCase{"InnerSpace", "127.0.61 .13", "127.0.61.13"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(NetworkPluginTest, SendingAfterTermFailsOnTheClosedSocket) {
   UseRemoteHost("127.0.61.7");

@@ -26,7 +26,8 @@ AutomationClient::~AutomationClient() {
   if (object_ != nullptr) object_->Release();
 }
 
-CallResult AutomationClient::Call(const std::string& member, const std::vector<Argument>& arguments) {
+CallResult AutomationClient::Call(const std::string& member,
+                                  const std::vector<Argument>& arguments) {
   const std::size_t count = arguments.size();
   std::vector<LONG> numbers(count);
   std::vector<BSTR> texts(count, nullptr);
@@ -62,14 +63,15 @@ CallResult AutomationClient::Invoke(const std::string& member, std::vector<VARIA
   VARIANT result;
   VariantInit(&result);
   EXCEPINFO exception{};
-  out.status = object_->Invoke(id, IID_NULL, 0, flags, &params, &result, &exception,
-                               &out.argumentError);
+  out.status =
+      object_->Invoke(id, IID_NULL, 0, flags, &params, &result, &exception, &out.argumentError);
   auto text = [](BSTR b) {
     return b == nullptr ? std::string() : Utf16ToUtf8(std::u16string_view(b, SysStringLen(b)));
   };
   if (out.status == DISP_E_EXCEPTION) {
     auto scode = static_cast<std::uint32_t>(exception.scode);
-    if ((scode & 0xFFFF0000u) == 0x800A0000u) out.error = static_cast<std::int32_t>(scode & 0xFFFFu);
+    if ((scode & 0xFFFF0000u) == 0x800A0000u)
+      out.error = static_cast<std::int32_t>(scode & 0xFFFFu);
     out.text = text(exception.bstrDescription);
     out.source = text(exception.bstrSource);
   } else if (SUCCEEDED(out.status)) {

@@ -16,9 +16,9 @@ using Argument = std::variant<std::int32_t, std::string>;
 struct CallResult {
   HRESULT status = S_OK;
   VARIANT_BOOL boolean = 0;
-  std::string text;          // a string result, or the error's description
-  std::int32_t error = 0;    // the runtime error number of a failure, 0 for none
-  std::string source;        // the error's source
+  std::string text;        // a string result, or the error's description
+  std::int32_t error = 0;  // the runtime error number of a failure, 0 for none
+  std::string source;      // the error's source
   UINT argumentError = 0;
 
   bool Succeeded() const { return SUCCEEDED(status); }

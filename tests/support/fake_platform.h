@@ -40,8 +40,7 @@ class FakeUi final : public UiService {
     MessageIcon icon;
   };
 
-  void ShowMessageBox(const std::string& text, const std::string& title,
-                      MessageIcon icon) override;
+  void ShowMessageBox(const std::string& text, const std::string& title, MessageIcon icon) override;
   void ShowDialog(const FormDescription& form, DialogLogic& logic) override;
 
   std::vector<Box> boxes;
@@ -91,8 +90,14 @@ class FakeTimer final : public PeriodicTimer {
  public:
   FakeTimer(std::uint32_t periodMilliseconds, std::function<void()> tick)
       : period(periodMilliseconds), onTick(std::move(tick)) {}
-  void Start() override { running = true; ++starts; }
-  void Stop() override { running = false; ++stops; }
+  void Start() override {
+    running = true;
+    ++starts;
+  }
+  void Stop() override {
+    running = false;
+    ++stops;
+  }
   bool Running() const override { return running; }
   // A tick as the event loop delivers it: only while running.
   void Tick() {
@@ -171,7 +176,9 @@ class FakeDrivers final : public DeviceDrivers {
 class FakeFiles final : public ModuleFiles {
  public:
   std::string Folder() override { return folder; }
-  std::string Join(const std::string& f, const std::string& name) override { return f + "/" + name; }
+  std::string Join(const std::string& f, const std::string& name) override {
+    return f + "/" + name;
+  }
   bool Exists(const std::string& path) override { return files.count(path) != 0; }
   std::vector<std::uint8_t> Read(const std::string& path) override;
 

@@ -75,8 +75,8 @@ std::optional<Datagram> UdpEndpoint::Receive(int timeoutMs) {
   d.bytes.resize(65536);
   sockaddr_storage from{};
   socklen_t length = sizeof from;
-  ssize_t n = recvfrom(fd_, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                       &length);
+  ssize_t n =
+      recvfrom(fd_, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
   if (n < 0) return std::nullopt;
   d.bytes.resize(static_cast<std::size_t>(n));
   char text[INET6_ADDRSTRLEN] = {};

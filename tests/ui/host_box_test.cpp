@@ -46,8 +46,8 @@ TEST(HostBoxTest, TicksRunWhileTheBoxOfAnOpeningIsUp) {
   ASSERT_EQ(host.Finish(kTimeoutMs), 0) << host.Output();
   const std::string& out = host.Output();
 
-  const std::size_t box =
-      out.find("MessageBox \"Veltrano-Universaltreiber\": OpenPort: No card of selected type found");
+  const std::size_t box = out.find(
+      "MessageBox \"Veltrano-Universaltreiber\": OpenPort: No card of selected type found");
   const std::size_t enabled = out.find("Enable -> False");
   ASSERT_NE(box, std::string::npos) << out;
   ASSERT_NE(enabled, std::string::npos) << out;
