@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "cardout/card_module.h"
 #include "tests/support/fake_platform.h"
 
@@ -83,18 +84,7 @@ void LoadCardOSAgainstBarePortLoop(benchmark::State& state) {
     benchmark::DoNotOptimize(mismatches);
     bareSeconds += std::chrono::duration<double>(Clock::now() - start).count();
   };
-  bool loadFirst = true;
-  for (auto _ : state) {
-    // Taking turns at going first keeps either from profiting by the other's warm-up.
-    if (loadFirst) {
-      load();
-      bare();
-    } else {
-      bare();
-      load();
-    }
-    loadFirst = !loadFirst;
-  }
+  dmx::bench::RunSideBySide(state, load, bare);
   if (!allLoaded) state.SkipWithError("the image did not verify");
   const double rounds = static_cast<double>(state.iterations());
   state.counters["load_ms"] = loadSeconds / rounds * 1e3;

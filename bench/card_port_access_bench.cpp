@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "bench/side_by_side.h"
 #include "cardout/port_io.h"
 
 // The port functions stay opaque to the optimiser, so the bare loop calls them as the plug-in
@@ -68,18 +69,7 @@ void PortAccessThroughBindingAgainstDirectCall(benchmark::State& state) {
     }
     directSeconds += std::chrono::duration<double>(Clock::now() - start).count();
   };
-  bool boundFirst = true;
-  for (auto _ : state) {
-    // Taking turns at going first keeps either from profiting by the other's warm-up.
-    if (boundFirst) {
-      bound();
-      direct();
-    } else {
-      direct();
-      bound();
-    }
-    boundFirst = !boundFirst;
-  }
+  dmx::bench::RunSideBySide(state, bound, direct);
   const double calls = 2.0 * kCallsPerRound * static_cast<double>(state.iterations());
   state.counters["bound_ns"] = boundSeconds / calls * 1e9;
   state.counters["direct_ns"] = directSeconds / calls * 1e9;
