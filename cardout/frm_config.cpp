@@ -11,66 +11,66 @@ namespace {
 
 constexpr int kTypeOptions = 6;
 
-ControlDescription Label(const char* name, const char* caption, int left, int top, int width,
-                         int height, int tabIndex) {
-  ControlDescription c;
-  c.kind = ControlKind::kLabel;
-  c.name = name;
-  c.caption = caption;
-  c.left = left;
-  c.top = top;
-  c.width = width;
-  c.height = height;
-  c.tabIndex = tabIndex;
-  return c;
-}
-
 }  // namespace
 
 const FormDescription& frmConfig::Description() {
   static const FormDescription form = [] {
-    FormDescription f;
-    f.name = "frmConfig";
-    f.caption = "Konfiguration";
-    f.clientWidth = 3015;
-    f.clientHeight = 2895;
-    f.controls.push_back(Label("Label1", "Interface-Typ:", 120, 120, 1095, 255, 0));
+    FormDescription f{
+        .name = "frmConfig", .caption = "Konfiguration", .clientWidth = 3015, .clientHeight = 2895};
+    f.controls.push_back({.kind = ControlKind::kLabel,
+                          .name = "Label1",
+                          .caption = "Interface-Typ:",
+                          .left = 120,
+                          .top = 120,
+                          .width = 1095,
+                          .height = 255,
+                          .tabIndex = 0});
     constexpr std::array<const char*, kTypeOptions> captions = {
         "1512A, 1512B-LC oder 1512B", "1512C",
         "USBDMX1 und USBDMX2",        "PCMCIA-Interface",
         "1514PCI und 2514PCI",        "DMXPCP (Parallelport Interface)"};
     constexpr std::array<int, kTypeOptions> tabIndexes = {1, 2, 3, 4, 5, 7};
     for (int i = 0; i < kTypeOptions; ++i) {
-      ControlDescription option;
-      option.kind = ControlKind::kOptionButton;
-      option.name = "optType";
-      option.index = i;
-      option.caption = captions[static_cast<std::size_t>(i)];
-      option.left = 240;
-      option.top = 360 + 240 * i;
-      option.width = i == 5 ? 2655 : 2535;
-      option.height = 255;
-      option.tabIndex = tabIndexes[static_cast<std::size_t>(i)];
-      option.group = "optType";
-      option.initialValue = i == 0;
-      f.controls.push_back(option);
+      const auto at = static_cast<std::size_t>(i);
+      f.controls.push_back({.kind = ControlKind::kOptionButton,
+                            .name = "optType",
+                            .index = i,
+                            .caption = captions[at],
+                            .left = 240,
+                            .top = 360 + 240 * i,
+                            .width = i == 5 ? 2655 : 2535,
+                            .height = 255,
+                            .tabIndex = tabIndexes[at],
+                            .group = "optType",
+                            .initialValue = i == 0});
     }
-    f.controls.push_back(Label("Label3", "Parallelport-Adresse:", 600, 1845, 1455, 255, 8));
-    ControlDescription address;
-    address.kind = ControlKind::kTextBox;
-    address.name = "txtAdress";
-    address.left = 2075;
-    address.top = 1800;
-    address.width = 700;
-    address.height = 285;
-    address.tabIndex = 9;
-    address.text = "&H378";
-    f.controls.push_back(address);
-    ControlDescription notice = Label(
-        "Label2", "Achtung: Änderungen werden erst nach der nächsten Pluginaktivierung übernommen.",
-        240, 2160, 2655, 615, 6);
-    notice.wordWrap = true;
-    f.controls.push_back(notice);
+    f.controls.push_back({.kind = ControlKind::kLabel,
+                          .name = "Label3",
+                          .caption = "Parallelport-Adresse:",
+                          .left = 600,
+                          .top = 1845,
+                          .width = 1455,
+                          .height = 255,
+                          .tabIndex = 8});
+    f.controls.push_back({.kind = ControlKind::kTextBox,
+                          .name = "txtAdress",
+                          .left = 2075,
+                          .top = 1800,
+                          .width = 700,
+                          .height = 285,
+                          .tabIndex = 9,
+                          .text = "&H378"});
+    f.controls.push_back(
+        {.kind = ControlKind::kLabel,
+         .name = "Label2",
+         .caption =
+             "Achtung: Änderungen werden erst nach der nächsten Pluginaktivierung übernommen.",
+         .left = 240,
+         .top = 2160,
+         .width = 2655,
+         .height = 615,
+         .tabIndex = 6,
+         .wordWrap = true});
     return f;
   }();
   return form;

@@ -7,31 +7,25 @@ namespace dmx::net {
 
 const FormDescription& frmConfig::Description() {
   static const FormDescription form = [] {
-    FormDescription f;
-    f.name = "frmConfig";
-    f.caption = "Konfiguration";
-    f.clientWidth = 3975;
-    f.clientHeight = 495;
-    ControlDescription label;
-    label.kind = ControlKind::kLabel;
-    label.name = "Label1";
-    label.caption = "Adresse des Scenara-Rechners:";
-    label.left = 120;
-    label.top = 160;
-    label.width = 2295;
-    label.height = 255;
-    label.tabIndex = 0;
-    ControlDescription address;
-    address.kind = ControlKind::kTextBox;
-    address.name = "txtIP";
-    address.left = 2520;
-    address.top = 120;
-    address.width = 1335;
-    address.height = 285;
-    address.tabIndex = 1;
-    address.text = "127.0.0.1";
-    address.initialFocus = true;
-    f.controls = {label, address};
+    FormDescription f{
+        .name = "frmConfig", .caption = "Konfiguration", .clientWidth = 3975, .clientHeight = 495};
+    f.controls.push_back({.kind = ControlKind::kLabel,
+                          .name = "Label1",
+                          .caption = "Adresse des Scenara-Rechners:",
+                          .left = 120,
+                          .top = 160,
+                          .width = 2295,
+                          .height = 255,
+                          .tabIndex = 0});
+    f.controls.push_back({.kind = ControlKind::kTextBox,
+                          .name = "txtIP",
+                          .left = 2520,
+                          .top = 120,
+                          .width = 1335,
+                          .height = 285,
+                          .tabIndex = 1,
+                          .text = "127.0.0.1",
+                          .initialFocus = true});
     return f;
   }();
   return form;
