@@ -1,7 +1,7 @@
 #include "contract/automation_object.h"
 
+#include "base/utf.h"
 #include "contract/in_process_server.h"
-#include "contract/utf.h"
 
 namespace dmx {
 namespace {

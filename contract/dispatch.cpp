@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "contract/utf.h"
+#include "base/utf.h"
 #include "contract/variant_coercion.h"
 
 namespace dmx {

@@ -6,5 +6,5 @@
 #include <objbase.h>
 #include <windows.h>
 #else
-#include "platform/posix/com_types.h"
+#include "base/com_types.h"
 #endif
