@@ -25,6 +25,7 @@ class RuntimeError : public std::runtime_error {
 // The runtime errors ordinary input and the outside libraries can raise.
 namespace error {
 inline constexpr std::int32_t kOverflow = 6;
+inline constexpr std::int32_t kOutOfMemory = 7;
 inline constexpr std::int32_t kSubscriptOutOfRange = 9;
 inline constexpr std::int32_t kDivisionByZero = 11;
 inline constexpr std::int32_t kTypeMismatch = 13;
