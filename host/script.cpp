@@ -98,12 +98,20 @@ std::uint32_t Milliseconds(LineReader& reader, const std::string& directive) {
 
 DialogStatement ParseDialog(LineReader& reader) {
   DialogStatement dialog;
-  for (;;) {
+  bool first = true;
+  for (;; first = false) {
     if (reader.AtEnd()) reader.Fail("@dialog must end with close");
     std::string name = reader.Word(true);
     if (name == "close") {
       if (!reader.AtEnd()) reader.Fail("nothing may follow close");
       return dialog;
+    }
+    if (first && name == "hold" && !reader.NextIs('=')) {
+      std::string number = reader.Word();
+      if (number.empty()) reader.Fail("hold needs a number of milliseconds");
+      dialog.holdMs = static_cast<std::uint32_t>(
+          ParseInteger(reader, number, 0, std::numeric_limits<std::int32_t>::max()));
+      continue;
     }
     if (name.empty() || !reader.NextIs('=')) reader.Fail("expected NAME=VALUE or close");
     reader.Expect('=');

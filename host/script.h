@@ -6,8 +6,9 @@
 //   @new                  create another instance of the class and make it current
 //   @use N                make instance N current (1 is the first)
 //   @box WAIT_MS          the next message box stays up while the loop runs WAIT_MS ms
-//   @dialog NAME=VALUE ... close
-//                         the next close of a dialog sets these controls first
+//   @dialog [hold MS] NAME=VALUE ... close
+//                         the next close of a dialog sets these controls first; with hold, the
+//                         dialog stays open for MS milliseconds (the event loop running) before
 //
 // Blank lines and lines starting with # are skipped.
 #pragma once
@@ -38,6 +39,7 @@ struct BoxStatement {
 };
 struct DialogStatement {
   std::vector<std::pair<std::string, std::string>> values;
+  std::uint32_t holdMs = 0;
 };
 
 using Statement = std::variant<CallStatement, WaitStatement, NewStatement, UseStatement,

@@ -91,7 +91,7 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
     } else if (const auto* box = std::get_if<BoxStatement>(&statement)) {
       posix::QueueBoxAnswer(box->milliseconds);
     } else if (const auto* dialog = std::get_if<DialogStatement>(&statement)) {
-      posix::QueueDialogAnswer(posix::DialogAnswer{dialog->values});
+      posix::QueueDialogAnswer(posix::DialogAnswer{dialog->values, dialog->holdMs});
     }
     // Socket notifications and timer ticks due by now run between statements.
     posix::DispatchPendingEvents();

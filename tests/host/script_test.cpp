@@ -1,0 +1,59 @@
+// The @dialog line of dmxhost's script language: control values, an optional hold, the errors.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/script.h"
+
+namespace dmx::host {
+namespace {
+
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+struct DialogCase {
+  const char* name;
+  const char* line;
+  Values values;
+  std::uint32_t holdMs = 0;
+};
+
+class DialogLineTest : public ::testing::TestWithParam<DialogCase> {};
+
+TEST_P(DialogLineTest, Parses) {
+  std::istringstream input(GetParam().line);
+  const std::vector<ParsedLine> lines = ParseScript(input);
+  ASSERT_EQ(lines.size(), 1u);
+  const auto* dialog = std::get_if<DialogStatement>(&lines[0].statement);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->values, GetParam().values);
+  EXPECT_EQ(dialog->holdMs, GetParam().holdMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DialogLineTest,
+    ::testing::Values(
+        DialogCase{"Unedited", "@dialog close", {}},
+        DialogCase{"TextAndOption",
+                   "@dialog optType=5 txtAdress=\"&H 378\" close",
+                   {{"optType", "5"}, {"txtAdress", "&H 378"}}},
+        DialogCase{
+            "Held", "@dialog hold 500 txtIP=\"10.0.0.5\" close", {{"txtIP", "10.0.0.5"}}, 500},
+        DialogCase{"HeldUnedited", "@dialog hold 0 close", {}, 0},
+        // A control may be called hold; only the word before the values without "=" holds.
+        DialogCase{"ControlNamedHold", "@dialog hold=1 close", {{"hold", "1"}}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(DialogLineTest, RefusesWhatItCannotRead) {
+  for (const char* line :
+       {"@dialog hold close", "@dialog hold -1 close", "@dialog hold x close",
+        "@dialog txtIP=\"a\"", "@dialog txtIP=\"a\" hold 5 close", "@dialog close now"}) {
+    std::istringstream input(line);
+    EXPECT_THROW(ParseScript(input), ScriptError) << line;
+  }
+}
+
+}  // namespace
+}  // namespace dmx::host
