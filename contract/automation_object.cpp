@@ -1,6 +1,7 @@
 #include "contract/automation_object.h"
 
 #include "contract/in_process_server.h"
+#include "contract/ole_text.h"
 #include "contract/utf.h"
 
 namespace dmx {
@@ -8,7 +9,7 @@ namespace {
 
 std::string BstrText(const BSTR* text) {
   if (text == nullptr || *text == nullptr) return {};
-  return Utf16ToUtf8(std::u16string_view(*text, SysStringLen(*text)));
+  return Utf16ToUtf8(OleToUtf16(*text, SysStringLen(*text)));
 }
 
 }  // namespace

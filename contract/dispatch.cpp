@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "contract/ole_text.h"
 #include "contract/utf.h"
 #include "contract/variant_coercion.h"
 
@@ -19,9 +20,9 @@ const MemberSpec* FindMember(std::span<const MemberSpec> members, DISPID id) {
   return nullptr;
 }
 
-std::u16string_view View(const OLECHAR* text) {
+std::u16string View(const OLECHAR* text) {
   if (text == nullptr) return {};
-  return std::u16string_view(text);
+  return OleToUtf16(text);
 }
 
 struct Arguments {
@@ -135,7 +136,7 @@ HRESULT InvokeMember(const DispatchContext& context, OutputDriver& driver, const
 }  // namespace
 
 BSTR AllocateBstr(std::string_view utf8) {
-  std::u16string text = Utf8ToUtf16(utf8);
+  std::basic_string<OLECHAR> text = Utf16ToOle(Utf8ToUtf16(utf8));
   BSTR b = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   if (b == nullptr) throw std::bad_alloc();
   return b;

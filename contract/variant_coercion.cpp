@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "contract/ole_text.h"
 #include "contract/rounding.h"
 #include "contract/runtime_error.h"
 #include "contract/utf.h"
@@ -153,7 +154,9 @@ std::string FormatCurrency(std::int64_t scaled, const NumberFormat& format) {
   bool negative = scaled < 0;
   std::uint64_t magnitude =
       negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
+  // Appended piece by piece: "-" + std::string&& makes g++ 12 at -O3 warn of a memcpy overlap.
+  std::string text = negative ? "-" : "";
+  text += std::to_string(magnitude / 10000);
   auto fraction = static_cast<unsigned>(magnitude % 10000);
   if (fraction != 0) {
     char digits[8];
@@ -171,7 +174,7 @@ NumberFormat UserFormat(const NumberFormatSource& source) {
 
 std::string BstrToUtf8(BSTR text) {
   if (text == nullptr) return {};
-  return Utf16ToUtf8(std::u16string_view(text, SysStringLen(text)));
+  return Utf16ToUtf8(OleToUtf16(text, SysStringLen(text)));
 }
 
 }  // namespace

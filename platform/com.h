@@ -4,6 +4,7 @@
 #if defined(_WIN32)
 #include <oaidl.h>
 #include <objbase.h>
+#include <olectl.h>
 #include <windows.h>
 #else
 #include "platform/posix/com_types.h"
