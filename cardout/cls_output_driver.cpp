@@ -1,10 +1,10 @@
 #include "cardout/cls_output_driver.h"
 
+#include "base/runtime_error.h"
 #include "cardout/card_module.h"
 #include "cardout/frm_config.h"
 #include "cardout/frm_main.h"
 #include "cardout/identity.h"
-#include "contract/runtime_error.h"
 
 namespace dmx::card {
 

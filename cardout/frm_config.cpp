@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "base/runtime_error.h"
 #include "cardout/card_module.h"
 #include "contract/numeric_text.h"
-#include "contract/runtime_error.h"
 
 namespace dmx::card {
 namespace {

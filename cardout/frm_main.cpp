@@ -3,8 +3,8 @@
 #include <exception>
 #include <string>
 
+#include "base/runtime_error.h"
 #include "cardout/card_module.h"
-#include "contract/runtime_error.h"
 
 namespace dmx::card {
 

@@ -2,10 +2,10 @@
 #include <array>
 #include <span>
 
+#include "base/runtime_error.h"
 #include "cardout/card_module.h"
 #include "cardout/isa_card.h"
 #include "contract/numeric_text.h"
-#include "contract/runtime_error.h"
 
 namespace dmx::card {
 namespace {

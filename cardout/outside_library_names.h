@@ -1,25 +1,18 @@
-// The outside libraries' file names, function names and calling convention on this system.
+// The outside libraries' names and the names of the functions the card plug-in binds.
 #pragma once
 
-#if defined(_WIN32)
-#define DMX_OUTSIDE_CALL __stdcall
-#else
-#define DMX_OUTSIDE_CALL
-#endif
+#include "platform/outside_library.h"
 
 namespace dmx::card::outside {
 
-#if defined(_WIN32)
-inline constexpr const char* kPortIoLibrary = "dlportio.dll";
-inline constexpr const char* kUsbLibrary = "USBDMXVB.DLL";
-inline constexpr const char* kUsbCommandFunction = "_DasHardCommand@12";
-inline constexpr const char* kCardLibrary = "dmxcrd32.dll";
-#else
-inline constexpr const char* kPortIoLibrary = "libdlportio.so";
-inline constexpr const char* kUsbLibrary = "libUSBDMXVB.so";
-inline constexpr const char* kUsbCommandFunction = "DasHardCommand";
-inline constexpr const char* kCardLibrary = "libdmxcrd32.so";
-#endif
+// Base names: the loader adds what the system's file names need.
+inline constexpr const char* kPortIoLibrary = "dlportio";
+inline constexpr const char* kUsbLibrary = "USBDMXVB";
+inline constexpr const char* kCardLibrary = "dmxcrd32";
+
+// The USB library's command function is exported with its stdcall decoration where there is one.
+inline constexpr const char* kUsbCommandFunction =
+    DMX_OUTSIDE_NAMES_DECORATED ? "_DasHardCommand@12" : "DasHardCommand";
 
 inline constexpr const char* kReadPortFunction = "DlPortReadPortUchar";
 inline constexpr const char* kWritePortFunction = "DlPortWritePortUchar";

@@ -1,6 +1,6 @@
 // The parallel link's byte transfer with its handshake, and the counter-based wait behind it.
+#include "base/runtime_error.h"
 #include "cardout/card_module.h"
-#include "contract/runtime_error.h"
 
 namespace dmx::card {
 namespace {

@@ -1,6 +1,6 @@
 #include "cardout/port_io.h"
 
-#include "contract/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace dmx::card {
 

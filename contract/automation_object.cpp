@@ -1,8 +1,8 @@
 #include "contract/automation_object.h"
 
+#include "base/utf.h"
 #include "contract/in_process_server.h"
 #include "contract/ole_text.h"
-#include "contract/utf.h"
 
 namespace dmx {
 namespace {

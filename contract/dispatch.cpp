@@ -4,8 +4,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/utf.h"
 #include "contract/ole_text.h"
-#include "contract/utf.h"
 #include "contract/variant_coercion.h"
 
 namespace dmx {

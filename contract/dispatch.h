@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/com.h"
+#include "base/runtime_error.h"
 #include "contract/member_table.h"
 #include "contract/numeric_text.h"
 #include "contract/output_driver.h"
-#include "contract/runtime_error.h"
-#include "platform/com.h"
 
 namespace dmx {
 

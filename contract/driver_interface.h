@@ -1,7 +1,7 @@
 // The dual interface _clsOutputDriver: IDispatch followed by the seven operations.
 #pragma once
 
-#include "platform/com.h"
+#include "base/com.h"
 
 namespace dmx {
 

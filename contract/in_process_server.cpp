@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "base/guid_text.h"
 #include "contract/automation_object.h"
-#include "contract/guid_text.h"
 #include "contract/registration.h"
 
 namespace dmx {

@@ -6,11 +6,11 @@
 #include <functional>
 #include <memory>
 
+#include "base/com.h"
 #include "contract/dispatch.h"
 #include "contract/output_driver.h"
 #include "contract/server_identity.h"
 #include "platform/class_registry.h"
-#include "platform/com.h"
 
 namespace dmx {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/runtime_error.h"
 #include "contract/rounding.h"
-#include "contract/runtime_error.h"
 
 namespace dmx {
 namespace {

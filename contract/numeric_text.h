@@ -12,12 +12,9 @@
 #include <string>
 #include <string_view>
 
-namespace dmx {
+#include "base/number_format.h"
 
-struct NumberFormat {
-  std::string decimalSeparator = ".";
-  std::string groupSeparator = ",";
-};
+namespace dmx {
 
 // A number read from text: hexadecimal and octal literals keep their bit pattern, everything
 // else is a floating value (infinite when it exceeds the double range).

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/com.h"
+#include "base/com.h"
 
 namespace dmx {
 

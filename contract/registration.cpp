@@ -1,6 +1,6 @@
 #include "contract/registration.h"
 
-#include "contract/guid_text.h"
+#include "base/guid_text.h"
 
 namespace dmx {
 namespace {

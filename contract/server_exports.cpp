@@ -1,6 +1,7 @@
 #include "contract/server_exports.h"
 
 #include "platform/class_registry.h"
+#include "platform/module_files.h"
 
 extern "C" {
 

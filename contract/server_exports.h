@@ -2,13 +2,8 @@
 // entry points (server_exports.cpp, built into each plug-in) hand every call to it.
 #pragma once
 
+#include "base/exports.h"
 #include "contract/in_process_server.h"
-
-#if defined(_WIN32)
-#define DMX_SERVER_EXPORT  // exported through the module definition file
-#else
-#define DMX_SERVER_EXPORT __attribute__((visibility("default")))
-#endif
 
 namespace dmx {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/com.h"
 #include "contract/member_table.h"
-#include "platform/com.h"
 
 namespace dmx {
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/runtime_error.h"
+#include "base/utf.h"
 #include "contract/ole_text.h"
 #include "contract/rounding.h"
-#include "contract/runtime_error.h"
-#include "contract/utf.h"
 
 namespace dmx {
 namespace {

@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "base/com.h"
 #include "contract/numeric_text.h"
-#include "platform/com.h"
 
 namespace dmx {
 

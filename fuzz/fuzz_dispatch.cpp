@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/runtime_error.h"
 #include "contract/dispatch.h"
 #include "contract/member_table.h"
-#include "contract/runtime_error.h"
 
 namespace {
 

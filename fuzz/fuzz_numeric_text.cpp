@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/runtime_error.h"
 #include "contract/numeric_text.h"
-#include "contract/runtime_error.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <iterator>
 #include <string>
 
+#include "base/runtime_error.h"
 #include "contract/plugin_settings.h"
-#include "contract/runtime_error.h"
 #include "platform/posix/key_file.h"
 #include "platform/posix/key_file_settings_store.h"
 

@@ -11,11 +11,11 @@
 #include <iostream>
 #include <string>
 
-#include "contract/utf.h"
+#include "base/utf.h"
 #include "host/script.h"
 #include "host/script_runner.h"
-#include "platform/posix/registry_file.h"
-#include "platform/posix/user_interface.h"
+#include "platform/posix_system/registry_file.h"
+#include "platform/posix_system/user_interface.h"
 
 namespace {
 

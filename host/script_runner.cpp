@@ -3,8 +3,9 @@
 #include <cinttypes>
 #include <stdexcept>
 
-#include "contract/utf.h"
-#include "platform/posix/user_interface.h"
+#include "base/utf.h"
+#include "platform/posix_system/event_loop.h"
+#include "platform/posix_system/user_interface.h"
 
 namespace dmx::host {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/com.h"
 #include "host/script.h"
-#include "platform/com.h"
 
 namespace dmx::host {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "contract/runtime_error.h"
+#include "base/runtime_error.h"
 #include "netout/net_module.h"
 #include "netout/poll_responder.h"
 

@@ -1,7 +1,7 @@
 #include "netout/net_module.h"
 
+#include "base/runtime_error.h"
 #include "contract/numeric_text.h"
-#include "contract/runtime_error.h"
 #include "netout/frm_config.h"
 #include "netout/frm_main.h"
 

@@ -21,7 +21,4 @@ class ClassRegistry {
 // The registry of the running user.
 ClassRegistry& UserClassRegistry();
 
-// The full path of the library this code is linked into.
-std::string ThisModulePath();
-
 }  // namespace dmx

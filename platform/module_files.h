@@ -18,4 +18,7 @@ class ModuleFiles {
   virtual std::vector<std::uint8_t> Read(const std::string& path) = 0;
 };
 
+// The full path of the library this code is linked into.
+std::string ThisModulePath();
+
 }  // namespace dmx

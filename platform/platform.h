@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "contract/numeric_text.h"
+#include "base/number_format.h"
 #include "platform/clock.h"
 #include "platform/device_drivers.h"
 #include "platform/module_files.h"

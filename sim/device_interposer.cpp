@@ -22,10 +22,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/exports.h"
 #include "platform/posix/device_request.h"
 #include "sim/dmxsim.h"
-
-#define DMXSIM_EXPORT __attribute__((visibility("default")))
 
 namespace {
 
@@ -146,7 +145,7 @@ int OpenAt(const char* name, int dirfd, const char* path, int flags, mode_t mode
 
 extern "C" {
 
-DMXSIM_EXPORT int open(const char* path, int flags, ...) {
+DMX_LIBRARY_EXPORT int open(const char* path, int flags, ...) {
   mode_t mode = 0;
   if (TakesMode(flags)) {
     va_list arguments;
@@ -157,7 +156,7 @@ DMXSIM_EXPORT int open(const char* path, int flags, ...) {
   return Open("open", path, flags, mode);
 }
 
-DMXSIM_EXPORT int open64(const char* path, int flags, ...) {
+DMX_LIBRARY_EXPORT int open64(const char* path, int flags, ...) {
   mode_t mode = 0;
   if (TakesMode(flags)) {
     va_list arguments;
@@ -169,15 +168,15 @@ DMXSIM_EXPORT int open64(const char* path, int flags, ...) {
 }
 
 // The checked forms that fortified builds call.
-DMXSIM_EXPORT int __open_2(const char* path, int flags) {
+DMX_LIBRARY_EXPORT int __open_2(const char* path, int flags) {
   return Open("open", path, flags, 0);
 }
 
-DMXSIM_EXPORT int __open64_2(const char* path, int flags) {
+DMX_LIBRARY_EXPORT int __open64_2(const char* path, int flags) {
   return Open("open64", path, flags, 0);
 }
 
-DMXSIM_EXPORT int openat(int dirfd, const char* path, int flags, ...) {
+DMX_LIBRARY_EXPORT int openat(int dirfd, const char* path, int flags, ...) {
   mode_t mode = 0;
   if (TakesMode(flags)) {
     va_list arguments;
@@ -188,7 +187,7 @@ DMXSIM_EXPORT int openat(int dirfd, const char* path, int flags, ...) {
   return OpenAt("openat", dirfd, path, flags, mode);
 }
 
-DMXSIM_EXPORT int openat64(int dirfd, const char* path, int flags, ...) {
+DMX_LIBRARY_EXPORT int openat64(int dirfd, const char* path, int flags, ...) {
   mode_t mode = 0;
   if (TakesMode(flags)) {
     va_list arguments;
@@ -199,7 +198,7 @@ DMXSIM_EXPORT int openat64(int dirfd, const char* path, int flags, ...) {
   return OpenAt("openat64", dirfd, path, flags, mode);
 }
 
-DMXSIM_EXPORT int ioctl(int fd, unsigned long request, ...) noexcept {
+DMX_LIBRARY_EXPORT int ioctl(int fd, unsigned long request, ...) noexcept {
   va_list arguments;
   va_start(arguments, request);
   void* argument = va_arg(arguments, void*);
@@ -227,7 +226,7 @@ DMXSIM_EXPORT int ioctl(int fd, unsigned long request, ...) noexcept {
   return 0;
 }
 
-DMXSIM_EXPORT int close(int fd) {
+DMX_LIBRARY_EXPORT int close(int fd) {
   if (const std::int32_t device = DeviceOf(fd)) {
     Forget(fd);
     DmxSimCloseDevice(device, fd);

@@ -2,9 +2,8 @@
 // comes by reference; a null one counts as 0 rather than taking the host down.
 #include <cstdint>
 
+#include "base/exports.h"
 #include "sim/dmxsim.h"
-
-#define DMXSIM_EXPORT __attribute__((visibility("default")))
 
 namespace {
 
@@ -21,19 +20,19 @@ void Call(std::int32_t function, const std::int32_t* cardAddress, const std::int
 
 extern "C" {
 
-DMXSIM_EXPORT void DMXINIT(std::int32_t* cardAddress, std::int32_t* a, std::int32_t* b) {
+DMX_LIBRARY_EXPORT void DMXINIT(std::int32_t* cardAddress, std::int32_t* a, std::int32_t* b) {
   Call(DMXSIM_FUNCTION_DMXINIT, cardAddress, a, b);
 }
 
-DMXSIM_EXPORT void DMXDRIVE(std::int32_t* cardAddress, std::int32_t* a, std::int32_t* b) {
+DMX_LIBRARY_EXPORT void DMXDRIVE(std::int32_t* cardAddress, std::int32_t* a, std::int32_t* b) {
   Call(DMXSIM_FUNCTION_DMXDRIVE, cardAddress, a, b);
 }
 
-DMXSIM_EXPORT void DMXDRIVE2(std::int32_t* cardAddress, std::int32_t* a, std::int32_t* b) {
+DMX_LIBRARY_EXPORT void DMXDRIVE2(std::int32_t* cardAddress, std::int32_t* a, std::int32_t* b) {
   Call(DMXSIM_FUNCTION_DMXDRIVE2, cardAddress, a, b);
 }
 
-DMXSIM_EXPORT void DMXSEND(std::int32_t* cardAddress, std::int32_t* levels) {
+DMX_LIBRARY_EXPORT void DMXSEND(std::int32_t* cardAddress, std::int32_t* levels) {
   DmxSimSendLibraryFrame(ValueAt(cardAddress), levels);
 }
 

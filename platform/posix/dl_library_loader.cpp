@@ -6,7 +6,7 @@
 
 #include <climits>
 
-#include "contract/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace dmx::posix {
 namespace {
@@ -56,7 +56,12 @@ std::string LoadedPath(void* handle) {
 
 }  // namespace
 
-std::unique_ptr<OutsideLibrary> DlLibraryLoader::Load(const std::string& name) {
+std::string LibraryFileName(const std::string& baseName) {
+  return "lib" + baseName + ".so";
+}
+
+std::unique_ptr<OutsideLibrary> DlLibraryLoader::Load(const std::string& baseName) {
+  const std::string name = LibraryFileName(baseName);
   std::string reasons;
   if (!pluginFolder_.empty()) {
     const std::string path = pluginFolder_ + "/" + name;

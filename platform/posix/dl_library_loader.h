@@ -14,11 +14,14 @@ class DlLibraryLoader final : public LibraryLoader {
   DlLibraryLoader(std::string pluginFolder, std::function<void(const std::string&)> trace)
       : pluginFolder_(std::move(pluginFolder)), trace_(std::move(trace)) {}
 
-  std::unique_ptr<OutsideLibrary> Load(const std::string& name) override;
+  std::unique_ptr<OutsideLibrary> Load(const std::string& baseName) override;
 
  private:
   std::string pluginFolder_;
   std::function<void(const std::string&)> trace_;
 };
+
+// The file the dynamic linker knows a library by: "dlportio" is "libdlportio.so".
+std::string LibraryFileName(const std::string& baseName);
 
 }  // namespace dmx::posix

@@ -7,7 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "contract/runtime_error.h"
+#include "base/runtime_error.h"
 #include "platform/posix/xdg_paths.h"
 
 namespace dmx::posix {
@@ -15,8 +15,7 @@ namespace {
 
 [[noreturn]] void FileError(const std::string& what, const std::string& path,
                             const std::string& reason) {
-  throw RuntimeError(error::kPathFileAccess,
-                     "Path/File access error: " + what + " '" + path + "': " + reason);
+  throw PathFileAccessError(what + " '" + path + "': " + reason);
 }
 
 struct ErrorHolder {

@@ -1,6 +1,6 @@
 #include "platform/posix/key_file_settings_store.h"
 
-#include "contract/runtime_error.h"
+#include "base/runtime_error.h"
 #include "platform/posix/key_file.h"
 #include "platform/posix/xdg_paths.h"
 
@@ -72,8 +72,7 @@ std::string KeyFileSettingsStore::Read(const std::string& application, const std
   if (value == nullptr) {
     std::string reason = error != nullptr ? error->message : "unreadable value";
     if (error != nullptr) g_error_free(error);
-    throw RuntimeError(error::kPathFileAccess, "Path/File access error: cannot read '" + key +
-                                                   "' in '" + path + "': " + reason);
+    throw PathFileAccessError("cannot read '" + key + "' in '" + path + "': " + reason);
   }
   std::string text = value;
   g_free(value);

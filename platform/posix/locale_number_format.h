@@ -1,7 +1,7 @@
 // The user's numeric separators on Linux, from the locale the environment names.
 #pragma once
 
-#include "contract/numeric_text.h"
+#include "base/number_format.h"
 
 namespace dmx::posix {
 

@@ -1,34 +1,47 @@
 #include "platform/posix/posix_module_files.h"
 
-#include <cerrno>
-#include <cstring>
-
+#include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include "contract/runtime_error.h"
-#include "platform/class_registry.h"
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "base/runtime_error.h"
+
+namespace dmx {
+
+std::string ThisModulePath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&ThisModulePath), &info) == 0 ||
+      info.dli_fname == nullptr) {
+    return {};
+  }
+  // Absolute, whatever path the library was loaded by.
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::canonical(info.dli_fname, error);
+  return error ? std::string(info.dli_fname) : absolute.string();
+}
+
+}  // namespace dmx
 
 namespace dmx::posix {
 
 std::string PosixModuleFiles::Folder() {
-  std::string path = ThisModulePath();
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  std::string folder = std::filesystem::path(ThisModulePath()).parent_path().string();
+  return folder.empty() ? std::string(".") : folder;
 }
 
 bool PosixModuleFiles::Exists(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
 }
 
 std::vector<std::uint8_t> PosixModuleFiles::Read(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw RuntimeError(error::kPathFileAccess,
-                       "Path/File access error: '" + path + "': " + std::strerror(errno));
-  }
+  if (fd < 0) throw PathFileAccessError("'" + path + "': " + std::strerror(errno));
   std::vector<std::uint8_t> data;
   std::uint8_t chunk[65536];
   for (;;) {
@@ -38,8 +51,7 @@ std::vector<std::uint8_t> PosixModuleFiles::Read(const std::string& path) {
       if (errno == EINTR) continue;
       int code = errno;
       close(fd);
-      throw RuntimeError(error::kPathFileAccess,
-                         "Path/File access error: '" + path + "': " + std::strerror(code));
+      throw PathFileAccessError("'" + path + "': " + std::strerror(code));
     }
     data.insert(data.end(), chunk, chunk + n);
   }

@@ -12,7 +12,7 @@
 #include "platform/posix/posix_device_drivers.h"
 #include "platform/posix/posix_module_files.h"
 #include "platform/posix/posix_udp_socket.h"
-#include "platform/posix/user_interface.h"
+#include "platform/posix_system/user_interface.h"
 
 namespace dmx {
 namespace {

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "contract/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace dmx::posix {
 namespace {

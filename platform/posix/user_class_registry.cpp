@@ -1,10 +1,7 @@
 // The plug-in's side of registration: the platform library keeps the registry file.
-#include <dlfcn.h>
-#include <stdlib.h>
-
-#include "contract/runtime_error.h"
+#include "base/runtime_error.h"
 #include "platform/class_registry.h"
-#include "platform/posix/registry_file.h"
+#include "platform/posix_system/registry_file.h"
 
 namespace dmx {
 namespace {
@@ -30,20 +27,6 @@ class PlatformLibraryRegistry final : public ClassRegistry {
 ClassRegistry& UserClassRegistry() {
   static PlatformLibraryRegistry registry;
   return registry;
-}
-
-std::string ThisModulePath() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<const void*>(&ThisModulePath), &info) == 0 ||
-      info.dli_fname == nullptr) {
-    return {};
-  }
-  // Absolute, whatever path the library was loaded by.
-  char* absolute = realpath(info.dli_fname, nullptr);
-  if (absolute == nullptr) return info.dli_fname;
-  std::string path = absolute;
-  free(absolute);
-  return path;
 }
 
 }  // namespace dmx

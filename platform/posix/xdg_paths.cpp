@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "contract/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace dmx::posix {
 namespace {
@@ -20,7 +20,7 @@ std::string HomeFolder() {
   if (home != nullptr && home[0] == '/') return home;
   const passwd* entry = getpwuid(getuid());
   if (entry != nullptr && entry->pw_dir != nullptr) return entry->pw_dir;
-  throw RuntimeError(error::kPathFileAccess, "Path/File access error: no home folder");
+  throw PathFileAccessError("no home folder");
 }
 
 // A relative value is ignored, as the convention says.
@@ -44,8 +44,7 @@ void MakeFolders(const std::string& path) {
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     std::string prefix = slash == std::string::npos ? path : path.substr(0, slash);
     if (!prefix.empty() && mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-      throw RuntimeError(error::kPathFileAccess, "Path/File access error: cannot create folder '" +
-                                                     prefix + "': " + std::strerror(errno));
+      throw PathFileAccessError("cannot create folder '" + prefix + "': " + std::strerror(errno));
     }
     if (slash == std::string::npos) break;
   }

@@ -14,7 +14,8 @@
 #include <sstream>
 
 #include "platform/posix/key_file_settings_store.h"
-#include "platform/posix/user_interface.h"
+#include "platform/posix_system/event_loop.h"
+#include "platform/posix_system/user_interface.h"
 #include "sim/dmxsim.h"
 #include "tests/support/automation_client.h"
 #include "tests/support/temp_home.h"

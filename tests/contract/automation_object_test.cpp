@@ -6,8 +6,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/utf.h"
 #include "contract/in_process_server.h"
-#include "contract/utf.h"
 #include "tests/contract/recording_driver.h"
 
 namespace dmx::test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "contract/utf.h"
+#include "base/utf.h"
 #include "tests/contract/recording_driver.h"
 #include "tests/contract/variant_builder.h"
 

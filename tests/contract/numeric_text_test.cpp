@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "contract/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace dmx {
 namespace {

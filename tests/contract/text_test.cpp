@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "contract/utf.h"
-#include "platform/com.h"
+#include "base/com.h"
+#include "base/utf.h"
 
 namespace dmx {
 namespace {

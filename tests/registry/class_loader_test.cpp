@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "contract/guid_text.h"
+#include "base/com.h"
+#include "base/guid_text.h"
+#include "base/utf.h"
 #include "contract/member_table.h"
-#include "contract/utf.h"
 #include "netout/identity.h"
-#include "platform/com.h"
-#include "platform/posix/registry_file.h"
+#include "platform/posix_system/registry_file.h"
 #include "tests/registry/elf_exports.h"
 #include "tests/settings/temporary_folder.h"
 

@@ -1,16 +1,16 @@
 // The per-user class registry: keys with values, case-insensitive paths, and what
 // self-registration records and removes again.
-#include "platform/posix/registry_file.h"
+#include "platform/posix_system/registry_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "contract/guid_text.h"
+#include "base/guid_text.h"
+#include "base/runtime_error.h"
 #include "contract/in_process_server.h"
 #include "contract/registration.h"
-#include "contract/runtime_error.h"
 #include "platform/class_registry.h"
 #include "tests/settings/temporary_folder.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "contract/runtime_error.h"
+#include "base/runtime_error.h"
 #include "tests/settings/temporary_folder.h"
 
 namespace dmx::test {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "contract/runtime_error.h"
+#include "base/runtime_error.h"
 #include "platform/posix/key_file_settings_store.h"
 #include "tests/settings/temporary_folder.h"
 

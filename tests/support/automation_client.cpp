@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "contract/utf.h"
+#include "base/utf.h"
 
 namespace dmx::test {
 

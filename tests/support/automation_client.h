@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/com.h"
+#include "base/com.h"
 
 namespace dmx::test {
 

@@ -121,7 +121,8 @@ void* FakeLibrary::Bind(const std::string& function) {
   return found->second;
 }
 
-std::unique_ptr<OutsideLibrary> FakeLibraries::Load(const std::string& name) {
+std::unique_ptr<OutsideLibrary> FakeLibraries::Load(const std::string& baseName) {
+  const std::string name = "lib" + baseName + ".so";
   loads.push_back(name);
   auto found = available.find(name);
   if (found == available.end()) throw DllLoadError();

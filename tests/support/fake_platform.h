@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "contract/runtime_error.h"
+#include "base/runtime_error.h"
 #include "platform/platform.h"
 
 namespace dmx::test {
@@ -134,10 +134,12 @@ class FakeLibrary final : public OutsideLibrary {
   std::vector<std::string>* bindLog = nullptr;  // also gets "LIBRARY FUNCTION" for each bind
 };
 
+// Libraries go by the file names a Linux system gives them ("dlportio" is "libdlportio.so"),
+// on every system the tests run on.
 class FakeLibraries final : public LibraryLoader {
  public:
-  std::unique_ptr<OutsideLibrary> Load(const std::string& name) override;
-  // Libraries that exist, with their functions.
+  std::unique_ptr<OutsideLibrary> Load(const std::string& baseName) override;
+  // Libraries that exist, by file name, with their functions.
   std::map<std::string, std::map<std::string, void*>> available;
   std::vector<std::string> loads;
   std::vector<std::string> binds;  // "LIBRARY FUNCTION", of every library loaded here

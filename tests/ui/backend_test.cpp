@@ -12,7 +12,7 @@
 
 #include <glib.h>
 
-#include "platform/posix/user_interface.h"
+#include "platform/posix_system/user_interface.h"
 #include "tests/ui/test_form.h"
 
 namespace dmx::test {

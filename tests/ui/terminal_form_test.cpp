@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/terminal_form.h"
-#include "platform/posix/terminal_keys.h"
-#include "platform/posix/terminal_text.h"
+#include "platform/posix_system/terminal_form.h"
+#include "platform/posix_system/terminal_keys.h"
+#include "platform/posix_system/terminal_text.h"
 #include "tests/ui/test_form.h"
 
 namespace dmx::test {

@@ -14,7 +14,7 @@
 
 #include <glib.h>
 
-#include "platform/posix/terminal_ui.h"
+#include "platform/posix_system/terminal_ui.h"
 #include "tests/ui/test_form.h"
 
 namespace dmx::test {

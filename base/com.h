@@ -7,5 +7,5 @@
 #include <olectl.h>
 #include <windows.h>
 #else
-#include "platform/posix/com_types.h"
+#include "base/com_types.h"
 #endif

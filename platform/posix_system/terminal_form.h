@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/terminal_keys.h"
+#include "platform/posix_system/terminal_keys.h"
 #include "platform/ui_service.h"
 
 namespace dmx::posix {

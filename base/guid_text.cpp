@@ -1,4 +1,4 @@
-#include "contract/guid_text.h"
+#include "base/guid_text.h"
 
 #include <cstdio>
 

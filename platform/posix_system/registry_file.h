@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/posix/com_types.h"
+#include "base/com_types.h"
 
 namespace dmx::posix {
 

@@ -8,10 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#define STDMETHODCALLTYPE
+#include "base/exports.h"
 
-// Functions of the platform library, visible to every library that links it.
-#define DMX_PLATFORM_API __attribute__((visibility("default")))
+#define STDMETHODCALLTYPE
 
 using HRESULT = std::int32_t;
 using SCODE = std::int32_t;

@@ -1,4 +1,4 @@
-#include "platform/posix/last_error.h"
+#include "platform/posix_system/last_error.h"
 
 namespace dmx::posix {
 namespace {

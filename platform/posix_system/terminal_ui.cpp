@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_ui.h"
+#include "platform/posix_system/terminal_ui.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/terminal_form.h"
-#include "platform/posix/terminal_input.h"
-#include "platform/posix/terminal_text.h"
+#include "platform/posix_system/terminal_form.h"
+#include "platform/posix_system/terminal_input.h"
+#include "platform/posix_system/terminal_text.h"
 
 namespace dmx::posix {
 namespace {

@@ -1,4 +1,4 @@
-#include "contract/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace dmx {
 
@@ -25,6 +25,10 @@ RuntimeError DllLoadError() {
 RuntimeError DllEntryPointError(const std::string& function, const std::string& library) {
   return RuntimeError(error::kDllEntryPoint,
                       "Can't find DLL entry point " + function + " in " + library);
+}
+
+RuntimeError PathFileAccessError(const std::string& detail) {
+  return RuntimeError(error::kPathFileAccess, "Path/File access error: " + detail);
 }
 
 }  // namespace dmx

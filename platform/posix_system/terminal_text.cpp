@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_text.h"
+#include "platform/posix_system/terminal_text.h"
 
 #include <glib.h>
 

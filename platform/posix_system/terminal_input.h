@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "platform/posix/terminal_keys.h"
+#include "platform/posix_system/terminal_keys.h"
 
 namespace dmx::posix {
 

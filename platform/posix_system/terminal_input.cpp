@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_input.h"
+#include "platform/posix_system/terminal_input.h"
 
 #include <cerrno>
 #include <csignal>

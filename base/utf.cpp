@@ -1,4 +1,4 @@
-#include "contract/utf.h"
+#include "base/utf.h"
 
 #include <cstdint>
 

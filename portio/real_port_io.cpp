@@ -13,8 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-
-#define DMXSIM_EXPORT __attribute__((visibility("default")))
+#include "base/exports.h"
 
 namespace {
 
@@ -40,12 +39,12 @@ bool MayAccessPorts() {
 
 extern "C" {
 
-DMXSIM_EXPORT std::uint8_t DlPortReadPortUchar(std::uint32_t port) {
+DMX_LIBRARY_EXPORT std::uint8_t DlPortReadPortUchar(std::uint32_t port) {
   if (port > kLastPort || !MayAccessPorts()) return 0xFF;
   return inb(static_cast<unsigned short>(port));
 }
 
-DMXSIM_EXPORT void DlPortWritePortUchar(std::uint32_t port, std::uint8_t value) {
+DMX_LIBRARY_EXPORT void DlPortWritePortUchar(std::uint32_t port, std::uint8_t value) {
   if (port > kLastPort || !MayAccessPorts()) return;
   outb(value, static_cast<unsigned short>(port));
 }

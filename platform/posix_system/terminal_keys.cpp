@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_keys.h"
+#include "platform/posix_system/terminal_keys.h"
 
 #include <glib.h>
 

@@ -1,7 +1,7 @@
 // The host's event loop is GLib's default main context; modal windows nest it.
 #include <glib.h>
 
-#include "platform/posix/user_interface.h"
+#include "platform/posix_system/event_loop.h"
 
 namespace dmx::posix {
 

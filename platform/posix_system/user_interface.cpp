@@ -1,10 +1,11 @@
-#include "platform/posix/user_interface.h"
+#include "platform/posix_system/user_interface.h"
+#include "platform/posix_system/event_loop.h"
 
 #include <deque>
 #include <optional>
 #include <string>
 
-#include "platform/posix/terminal_ui.h"
+#include "platform/posix_system/terminal_ui.h"
 
 namespace dmx::posix {
 namespace {

@@ -40,5 +40,7 @@ RuntimeError DivisionByZero();
 RuntimeError TypeMismatch();
 RuntimeError DllLoadError();
 RuntimeError DllEntryPointError(const std::string& function, const std::string& library);
+// 75 "Path/File access error: DETAIL", DETAIL saying what was done to which file and why it failed.
+RuntimeError PathFileAccessError(const std::string& detail);
 
 }  // namespace dmx

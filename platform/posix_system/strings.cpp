@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix/com_types.h"
+#include "base/com_types.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "platform/posix/terminal_form.h"
+#include "platform/posix_system/terminal_form.h"
 
 #include <algorithm>
 #include <map>
 #include <numeric>
 
-#include "platform/posix/terminal_text.h"
+#include "platform/posix_system/terminal_text.h"
 
 namespace dmx::posix {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/com_types.h"
+#include "base/com_types.h"
 #include "platform/ui_service.h"
 
 namespace dmx::posix {
@@ -46,10 +46,5 @@ DMX_PLATFORM_API void SetUiTranscript(std::FILE* stream);
 DMX_PLATFORM_API void QueueBoxAnswer(std::uint32_t waitMs);
 DMX_PLATFORM_API void QueueDialogAnswer(const DialogAnswer& answer);
 DMX_PLATFORM_API void ClearUiAnswers();
-
-// Runs the default event loop for about `milliseconds`, dispatching whatever is due.
-DMX_PLATFORM_API void RunEventLoopFor(std::uint32_t milliseconds);
-// Dispatches what is pending without waiting.
-DMX_PLATFORM_API void DispatchPendingEvents();
 
 }  // namespace dmx::posix

@@ -1,12 +1,12 @@
-#include "platform/posix/registry_file.h"
+#include "platform/posix_system/registry_file.h"
 
 #include <cstdlib>
 #include <vector>
 
-#include "contract/runtime_error.h"
+#include "base/runtime_error.h"
 #include "platform/posix/key_file.h"
-#include "platform/posix/last_error.h"
 #include "platform/posix/xdg_paths.h"
+#include "platform/posix_system/last_error.h"
 
 namespace dmx::posix {
 namespace {

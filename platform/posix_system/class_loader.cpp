@@ -6,11 +6,11 @@
 #include <new>
 #include <string>
 
-#include "contract/guid_text.h"
-#include "contract/utf.h"
-#include "platform/posix/com_types.h"
-#include "platform/posix/last_error.h"
-#include "platform/posix/registry_file.h"
+#include "base/com_types.h"
+#include "base/guid_text.h"
+#include "base/utf.h"
+#include "platform/posix_system/last_error.h"
+#include "platform/posix_system/registry_file.h"
 
 namespace {
 

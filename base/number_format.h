@@ -1,0 +1,13 @@
+// The user's separators for numbers written as text.
+#pragma once
+
+#include <string>
+
+namespace dmx {
+
+struct NumberFormat {
+  std::string decimalSeparator = ".";
+  std::string groupSeparator = ",";
+};
+
+}  // namespace dmx
