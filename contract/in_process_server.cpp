@@ -93,19 +93,26 @@ HRESULT InProcessServer::Register(ClassRegistry& registry, const std::string& mo
          RegistrationEntries(identity_, modulePath, registry.TypeLibraryPlatform())) {
       registry.SetValue(entry.key, entry.name, entry.value);
     }
+    registry.RegisterTypeLibrary(modulePath);
     return S_OK;
   } catch (...) {
+    // All or nothing: half a registration would name a class that cannot be created.
+    Unregister(registry);
     return SELFREG_E_CLASS;
   }
 }
 
 HRESULT InProcessServer::Unregister(ClassRegistry& registry) {
-  try {
-    for (const auto& key : RegistrationKeys(identity_)) registry.DeleteKey(key);
-    return S_OK;
-  } catch (...) {
-    return SELFREG_E_CLASS;
+  // A key that cannot be removed does not keep the others.
+  HRESULT result = S_OK;
+  for (const auto& key : RegistrationKeys(identity_)) {
+    try {
+      registry.DeleteKey(key);
+    } catch (...) {
+      result = SELFREG_E_CLASS;
+    }
   }
+  return result;
 }
 
 }  // namespace dmx

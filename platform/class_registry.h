@@ -16,6 +16,10 @@ class ClassRegistry {
   virtual void DeleteKey(const std::string& key) = 0;
   // The subkey below TypeLib\{id}\version\0 that names the library file on this system.
   virtual std::string TypeLibraryPlatform() const = 0;
+  // After the keys: hands the type library embedded in `modulePath` to the system's own type
+  // library service, where there is one; the keys alone are the whole record elsewhere.
+  // Raises RuntimeError when the system refuses it.
+  virtual void RegisterTypeLibrary(const std::string& modulePath) { (void)modulePath; }
 };
 
 // The registry of the running user.

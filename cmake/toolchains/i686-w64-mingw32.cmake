@@ -10,9 +10,11 @@ set(DMX_MINGW_TRIPLE i686-w64-mingw32)
 set(CMAKE_C_COMPILER ${DMX_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${DMX_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${DMX_MINGW_TRIPLE}-windres)
-# widl compiles the type libraries; its IDL imports (oaidl.idl) come with Wine's headers.
+# widl compiles the type libraries; the IDL files they import (oaidl.idl) come with Wine's
+# headers, the standard type library they reference (stdole2.tlb) with Wine itself.
 set(DMX_WIDL ${DMX_MINGW_TRIPLE}-widl)
 set(DMX_WIDL_INCLUDE /usr/include/wine/wine/windows)
+set(DMX_WIDL_IMPORTLIB_PATH /usr/lib/i386-linux-gnu/wine/i386-windows)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${DMX_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -1,0 +1,130 @@
+#include "platform/win32/class_registry.h"
+
+#include <oleauto.h>
+
+#include <optional>
+
+#include "base/guid_text.h"
+#include "base/runtime_error.h"
+#include "platform/win32/registry_key.h"
+#include "platform/win32/wide_text.h"
+
+namespace dmx::win32 {
+namespace {
+
+std::string Join(const std::string& path, const std::string& key) {
+  return path.empty() ? key : path + "\\" + key;
+}
+
+LONG WriteValue(const RegistryClassRegistry::Branch& branch, const std::string& key,
+                const std::string& name, const std::string& value) {
+  LONG status = ERROR_SUCCESS;
+  RegistryKey opened = RegistryKey::Create(branch.root, Join(branch.path, key), status);
+  if (status != ERROR_SUCCESS) return status;
+  return opened.WriteText(name, value);
+}
+
+LONG DeleteTree(const RegistryClassRegistry::Branch& branch, const std::string& key) {
+  LONG status = RegDeleteTreeW(branch.root, Widen(Join(branch.path, key)).c_str());
+  return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : status;
+}
+
+RuntimeError RegistryError(const RegistryClassRegistry::Branch& branch, const std::string& key,
+                           LONG status) {
+  return RuntimeError(error::kPathFileAccess,
+                      "Registry key " + Join(branch.name, key) + ": " +
+                          SystemMessage(static_cast<unsigned long>(status)));
+}
+
+}  // namespace
+
+RegistryClassRegistry::RegistryClassRegistry(Branch machine, Branch user,
+                                             TypeLibraryRegistrar registrar)
+    : machine_(std::move(machine)), user_(std::move(user)), registrar_(std::move(registrar)) {}
+
+const RegistryClassRegistry::Branch& RegistryClassRegistry::Target() const {
+  return scope_ == Scope::kUser ? user_ : machine_;
+}
+
+void RegistryClassRegistry::SetValue(const std::string& key, const std::string& name,
+                                     const std::string& value) {
+  if (scope_ == Scope::kUndecided) {
+    LONG status = WriteValue(machine_, key, name, value);
+    if (status == ERROR_SUCCESS) {
+      scope_ = Scope::kMachine;
+      return;
+    }
+    if (status != ERROR_ACCESS_DENIED) throw RegistryError(machine_, key, status);
+    // Without administrator rights: the user's own branch, which HKEY_CLASSES_ROOT shows
+    // the user before the machine's.
+    scope_ = Scope::kUser;
+  }
+  LONG status = WriteValue(Target(), key, name, value);
+  if (status != ERROR_SUCCESS) throw RegistryError(Target(), key, status);
+}
+
+void RegistryClassRegistry::DeleteKey(const std::string& key) {
+  // Both branches, whichever registration wrote the key; the user's is always writable, so a
+  // refused machine key does not keep it.
+  LONG userStatus = DeleteTree(user_, key);
+  LONG machineStatus = DeleteTree(machine_, key);
+  if (userStatus != ERROR_SUCCESS) throw RegistryError(user_, key, userStatus);
+  if (machineStatus != ERROR_SUCCESS) throw RegistryError(machine_, key, machineStatus);
+}
+
+std::string RegistryClassRegistry::TypeLibraryPlatform() const {
+  return sizeof(void*) == 8 ? "win64" : "win32";
+}
+
+void RegistryClassRegistry::RegisterTypeLibrary(const std::string& modulePath) {
+  HRESULT hr = registrar_(Widen(modulePath), scope_ == Scope::kUser);
+  if (FAILED(hr)) {
+    throw RuntimeError(error::kPathFileAccess, "Type library of " + modulePath + ": " +
+                                                   SystemMessage(static_cast<unsigned long>(hr)));
+  }
+}
+
+namespace {
+
+// RegisterTypeLibForUser is missing from the cross compiler's headers and from old systems,
+// so it is bound by name.
+HRESULT RegisterTypeLibraryForUser(ITypeLib* library, OLECHAR* path, OLECHAR* folder) {
+  using Function = HRESULT(WINAPI*)(ITypeLib*, OLECHAR*, OLECHAR*);
+  HMODULE automation = GetModuleHandleW(L"oleaut32.dll");
+  FARPROC found =
+      automation != nullptr ? GetProcAddress(automation, "RegisterTypeLibForUser") : nullptr;
+  if (found == nullptr) return TYPE_E_REGISTRYACCESS;
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(found))(library, path, folder);
+}
+
+}  // namespace
+
+HRESULT RegisterTypeLibraryWithSystem(const std::wstring& path, bool perUser) {
+  ITypeLib* library = nullptr;
+  // Only loaded here: the registration is the keys' and the call's below.
+  HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &library);
+  if (FAILED(hr)) return hr;
+  std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
+  std::wstring fullPath = path;
+  hr = perUser ? RegisterTypeLibraryForUser(library, fullPath.data(), folder.data())
+               : RegisterTypeLib(library, fullPath.data(), folder.data());
+  library->Release();
+  return hr;
+}
+
+}  // namespace dmx::win32
+
+namespace dmx {
+
+ClassRegistry& UserClassRegistry() {
+  // Made anew for each registration, which decides again where its keys go.
+  static std::optional<win32::RegistryClassRegistry> registry;
+  registry.emplace(win32::RegistryClassRegistry::Branch{HKEY_LOCAL_MACHINE, "Software\\Classes",
+                                                        "HKEY_LOCAL_MACHINE\\Software\\Classes"},
+                   win32::RegistryClassRegistry::Branch{HKEY_CURRENT_USER, "Software\\Classes",
+                                                        "HKEY_CURRENT_USER\\Software\\Classes"},
+                   win32::RegisterTypeLibraryWithSystem);
+  return *registry;
+}
+
+}  // namespace dmx
