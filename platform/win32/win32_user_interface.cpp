@@ -2,25 +2,10 @@
 
 #include <windows.h>
 
-#include <cstdio>
-
 #include "platform/win32/message_loop.h"
 #include "platform/win32/wide_text.h"
 
 namespace dmx::win32 {
-namespace {
-
-void PrintLine(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-std::string DialogLine(const FormDescription& form, const std::string& what) {
-  return "Dialog \"" + form.caption + "\"" + what;
-}
-
-}  // namespace
 
 void Win32UserInterface::ShowMessageBox(const std::string& text, const std::string& title,
                                         MessageIcon icon) {
@@ -33,18 +18,13 @@ void Win32UserInterface::ShowMessageBox(const std::string& text, const std::stri
   MessageBoxW(owner, Widen(text).c_str(), Widen(title).c_str(), style);
 }
 
+// Until dialogs are windows: closed unedited at once. The host, which sees the windows on
+// Windows, is the one that reports them.
 void Win32UserInterface::ShowDialog(const FormDescription& form, DialogLogic& logic) {
   FormControls controls(form);
   logic.Load(controls);
-  PrintLine(DialogLine(form, " shown"));
-  // Whatever is due runs while the window is open, as it would while a person reads it.
   DispatchPendingMessages();
-  if (logic.Unload(controls)) {
-    PrintLine(DialogLine(form, " closed"));
-    return;
-  }
-  PrintLine(DialogLine(form, " close refused"));
-  PrintLine(DialogLine(form, " abandoned: no further answer"));
+  logic.Unload(controls);
 }
 
 }  // namespace dmx::win32

@@ -1,7 +1,6 @@
 // The user interface on Windows. Message boxes are the system's (MessageBoxW), modal to the
-// host's active window, with the message loop running inside them. Dialogs are not windows yet:
-// one is printed and closes unedited, as on Linux without a terminal, on standard output:
-//   Dialog "CAPTION" shown / closed / close refused / abandoned: no further answer
+// host's active window, with the message loop running inside them. Nothing is printed: a
+// scripting host sees the windows and reports them itself.
 #pragma once
 
 #include "platform/ui_service.h"
