@@ -2,6 +2,7 @@
 // and what PortState holds afterwards.
 #include <cstring>
 
+#include "cardout/outside_library_names.h"
 #include "tests/cardout/card_fixture.h"
 
 namespace dmx::test {
@@ -437,13 +438,14 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(OpenPortTest, UsbFailsBeforeUsbOpenWhenTheLibraryIsMissing) {
-  hardware.OfferWithout(platform.libraries, "libUSBDMXVB.so", "DasHardCommand");
+  const std::string function = card::outside::kUsbCommandFunction;
+  hardware.OfferWithout(platform.libraries, "libUSBDMXVB.so", function);
   try {
     Open(3);
     ADD_FAILURE() << "no error";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.Number(), 453);
-    EXPECT_EQ(error.Text(), "Can't find DLL entry point DasHardCommand in libUSBDMXVB.so");
+    EXPECT_EQ(error.Text(), "Can't find DLL entry point " + function + " in libUSBDMXVB.so");
   }
   EXPECT_EQ(module.PortState.ActiveType, 3);
   EXPECT_FALSE(module.PortState.UsbOpen);
