@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "base/utf.h"
-#include "platform/posix_system/event_loop.h"
-#include "platform/posix_system/user_interface.h"
+#include "contract/ole_text.h"
+#include "host/host_events.h"
 
 namespace dmx::host {
 namespace {
@@ -18,7 +18,7 @@ std::string Hex(std::uint32_t value) {
 
 std::string BstrText(BSTR text) {
   if (text == nullptr) return {};
-  return Utf16ToUtf8(std::u16string_view(text, SysStringLen(text)));
+  return Utf16ToUtf8(OleToUtf16(text, SysStringLen(text)));
 }
 
 void ClearException(EXCEPINFO& exception) {
@@ -74,7 +74,7 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
     if (const auto* call = std::get_if<CallStatement>(&statement)) {
       Call(*call);
     } else if (const auto* wait = std::get_if<WaitStatement>(&statement)) {
-      posix::RunEventLoopFor(wait->milliseconds);
+      RunEventsFor(wait->milliseconds);
     } else if (std::holds_alternative<NewStatement>(statement)) {
       IDispatch* instance = nullptr;
       HRESULT hr = CoCreateInstance(classId_, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
@@ -89,18 +89,18 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
     } else if (const auto* use = std::get_if<UseStatement>(&statement)) {
       current_ = use->instance - 1;
     } else if (const auto* box = std::get_if<BoxStatement>(&statement)) {
-      posix::QueueBoxAnswer(box->milliseconds);
+      AnswerNextBox(box->milliseconds);
     } else if (const auto* dialog = std::get_if<DialogStatement>(&statement)) {
-      posix::QueueDialogAnswer(posix::DialogAnswer{dialog->values});
+      AnswerNextDialogClose(dialog->values);
     }
     // Socket notifications and timer ticks due by now run between statements.
-    posix::DispatchPendingEvents();
+    RunPendingEvents();
   }
 }
 
 void ScriptRunner::Call(const CallStatement& call) {
   IDispatch* target = instances_[current_];
-  std::u16string name = Utf8ToUtf16(call.member);
+  std::basic_string<OLECHAR> name = Utf16ToOle(Utf8ToUtf16(call.member));
   LPOLESTR names[] = {name.data()};
   DISPID id = DISPID_UNKNOWN;
   VARIANT result;
@@ -121,7 +121,7 @@ void ScriptRunner::Call(const CallStatement& call) {
         v.vt = VT_I4 | VT_BYREF;
         v.plVal = &numbers[i];
       } else {
-        std::u16string text = Utf8ToUtf16(std::get<std::string>(call.arguments[i]));
+        auto text = Utf16ToOle(Utf8ToUtf16(std::get<std::string>(call.arguments[i])));
         texts[i] = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
         v.vt = VT_BSTR | VT_BYREF;
         v.pbstrVal = &texts[i];
