@@ -8,12 +8,14 @@
 namespace dmx {
 
 // The deadline after `deadline` for a tick handled at `now` (all in counter units, `period`
-// positive). Deadlines that `now` has already passed are skipped: a thread that was busy for
-// several periods gets one tick, not a burst that makes up for the missed ones.
+// positive). Deadlines that `now` has already passed, or is within half a period of, are
+// skipped: a thread that was busy for several periods gets one tick, not a burst that makes up
+// for the missed ones, and a late tick is not followed at once by the next.
 constexpr std::int64_t NextTickDeadline(std::int64_t deadline, std::int64_t now,
                                         std::int64_t period) {
+  const std::int64_t earliest = now + period / 2;
   std::int64_t next = deadline + period;
-  if (next <= now) next += ((now - next) / period + 1) * period;
+  if (next < earliest) next += (earliest - next + period - 1) / period * period;
   return next;
 }
 
