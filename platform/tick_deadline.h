@@ -8,14 +8,13 @@
 namespace dmx {
 
 // The deadline after `deadline` for a tick handled at `now` (all in counter units, `period`
-// positive). Deadlines that `now` has already passed, or is within half a period of, are
-// skipped: a thread that was busy for several periods gets one tick, not a burst that makes up
-// for the missed ones, and a late tick is not followed at once by the next.
+// positive). Deadlines that `now` has already reached are skipped: a thread that was busy for
+// several periods gets one tick, not a burst that makes up for the missed ones. A tick that was
+// only late keeps its successor on the grid, so lateness never adds up in the mean.
 constexpr std::int64_t NextTickDeadline(std::int64_t deadline, std::int64_t now,
                                         std::int64_t period) {
-  const std::int64_t earliest = now + period / 2;
   std::int64_t next = deadline + period;
-  if (next < earliest) next += (earliest - next + period - 1) / period * period;
+  if (next <= now) next += ((now - next) / period + 1) * period;
   return next;
 }
 

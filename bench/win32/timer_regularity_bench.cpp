@@ -41,9 +41,12 @@ int main(int argc, char** argv) {
   const auto deadline = dmx::bench::MeasureRegularity(deadlineStamps, frequency, kPeriodMs);
   const auto plain = dmx::bench::MeasureRegularity(bareStamps, frequency, kPeriodMs);
   std::printf("ticks %zu each, period %.0f ms\n", ticks, kPeriodMs);
-  std::printf("timSend (deadlines)  mean %.4f ms (%+.3f%%)  p99 deviation %.3f ms\n",
-              deadline.meanMs, (deadline.meanMs / kPeriodMs - 1) * 100, deadline.p99DeviationMs);
-  std::printf("bare SetTimer        mean %.4f ms (%+.3f%%)  p99 deviation %.3f ms\n", plain.meanMs,
-              (plain.meanMs / kPeriodMs - 1) * 100, plain.p99DeviationMs);
+  const auto print = [&](const char* name, const dmx::bench::Regularity& r) {
+    std::printf(
+        "%-20s mean %.4f ms (%+.3f%%)  p99 deviation %.3f ms  longest %.1f ms  skipped %d\n", name,
+        r.meanMs, (r.meanMs / kPeriodMs - 1) * 100, r.p99DeviationMs, r.longestMs, r.skipped);
+  };
+  print("timSend (deadlines)", deadline);
+  print("bare SetTimer", plain);
   return 0;
 }

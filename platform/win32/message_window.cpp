@@ -37,7 +37,10 @@ MessageWindow::MessageWindow() : thread_(GetCurrentThreadId()) {
 MessageWindow::~MessageWindow() {
   if (window_ == nullptr || !IsWindow(window_)) return;
   SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-  if (GetCurrentThreadId() == thread_) DestroyWindow(window_);
+  if (GetCurrentThreadId() != thread_) return;
+  DestroyWindow(window_);
+  // Refused while another window of the class exists; then the last one's owner does it.
+  UnregisterClassW(kClassName, ThisModuleHandle());
 }
 
 UINT MessageWindow::AddMessage(Handler handler) {
