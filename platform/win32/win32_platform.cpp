@@ -81,8 +81,7 @@ class Win32Platform final : public Platform {
   win32::Win32LibraryLoader libraries_;
   win32::Win32DeviceDrivers drivers_;
   win32::Win32Clock clock_;
-  // Last, so timers and sockets made on it (owned elsewhere) never outlive it by declaration
-  // order here; their owners release them before the platform.
+  // The timers and sockets made on it belong to the module, which goes before its platform.
   std::unique_ptr<win32::MessageWindow> window_;
 };
 
