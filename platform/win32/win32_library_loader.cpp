@@ -33,6 +33,31 @@ class Win32Library final : public OutsideLibrary {
   std::function<void(const std::string&)> trace_;
 };
 
+// A library by its full path; its own dependencies are looked for next to it and in the safe
+// places, never in the current directory. A system without the safe-search flags refuses them
+// as an invalid parameter; there the older search that starts next to the library is used.
+HMODULE LoadByPath(const std::wstring& path) {
+  HMODULE module = LoadLibraryExW(
+      path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  if (module == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
+    module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  }
+  return module;
+}
+
+// A library by its name alone, in the program's folder, System32 and the folders added for
+// libraries; without the safe-search flags, in System32 alone.
+HMODULE LoadBySafeSearch(const std::wstring& name) {
+  HMODULE module = LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  if (module == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
+    wchar_t system[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    module = LoadByPath(std::wstring(system, length) + L"\\" + name);
+  }
+  return module;
+}
+
 bool FileExists(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -52,8 +77,7 @@ std::unique_ptr<OutsideLibrary> Win32LibraryLoader::Load(const std::string& name
   std::string reasons;
   if (!pluginFolder_.empty()) {
     const std::wstring path = pluginFolder_ + L"\\" + wideName;
-    // The library's own dependencies are looked for next to it, too.
-    if (HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
+    if (HMODULE module = LoadByPath(path)) {
       return std::make_unique<Win32Library>(module, fileName, trace_);
     }
     reasons = Narrow(path) + ": " + SystemMessage(GetLastError());
@@ -63,8 +87,7 @@ std::unique_ptr<OutsideLibrary> Win32LibraryLoader::Load(const std::string& name
       throw DllLoadError();
     }
   }
-  if (HMODULE module =
-          LoadLibraryExW(wideName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)) {
+  if (HMODULE module = LoadBySafeSearch(wideName)) {
     return std::make_unique<Win32Library>(module, fileName, trace_);
   }
   reasons += "; " + fileName + ": " + SystemMessage(GetLastError());
