@@ -12,44 +12,43 @@
 namespace dmx::win32 {
 namespace {
 
-std::string Join(const std::string& path, const std::string& key) {
-  return path.empty() ? key : path + "\\" + key;
-}
-
-LONG WriteValue(const RegistryClassRegistry::Branch& branch, const std::string& key,
-                const std::string& name, const std::string& value) {
-  LONG status = ERROR_SUCCESS;
-  RegistryKey opened = RegistryKey::Create(branch.root, Join(branch.path, key), status);
-  if (status != ERROR_SUCCESS) return status;
-  return opened.WriteText(name, value);
-}
-
-LONG DeleteTree(const RegistryClassRegistry::Branch& branch, const std::string& key) {
-  LONG status = RegDeleteTreeW(branch.root, Widen(Join(branch.path, key)).c_str());
-  return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : status;
-}
-
-RuntimeError RegistryError(const RegistryClassRegistry::Branch& branch, const std::string& key,
-                           LONG status) {
+RuntimeError RegistryError(const ClassesBranch& branch, const std::string& key, LONG status) {
   return RuntimeError(error::kPathFileAccess,
-                      "Registry key " + Join(branch.name, key) + ": " +
+                      "Registry key " + branch.Name() + "\\" + key + ": " +
                           SystemMessage(static_cast<unsigned long>(status)));
 }
 
 }  // namespace
 
-RegistryClassRegistry::RegistryClassRegistry(Branch machine, Branch user,
-                                             TypeLibraryRegistrar registrar)
-    : machine_(std::move(machine)), user_(std::move(user)), registrar_(std::move(registrar)) {}
+std::string RegistryBranch::Join(const std::string& key) const {
+  return path_.empty() ? key : path_ + "\\" + key;
+}
 
-const RegistryClassRegistry::Branch& RegistryClassRegistry::Target() const {
+LONG RegistryBranch::Write(const std::string& key, const std::string& name,
+                           const std::string& value) {
+  LONG status = ERROR_SUCCESS;
+  RegistryKey opened = RegistryKey::Create(root_, Join(key), status);
+  if (status != ERROR_SUCCESS) return status;
+  return opened.WriteText(name, value);
+}
+
+LONG RegistryBranch::Delete(const std::string& key) {
+  LONG status = RegDeleteTreeW(root_, Widen(Join(key)).c_str());
+  return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : status;
+}
+
+RegistryClassRegistry::RegistryClassRegistry(ClassesBranch& machine, ClassesBranch& user,
+                                             TypeLibraryRegistrar registrar)
+    : machine_(machine), user_(user), registrar_(std::move(registrar)) {}
+
+ClassesBranch& RegistryClassRegistry::Target() const {
   return scope_ == Scope::kUser ? user_ : machine_;
 }
 
 void RegistryClassRegistry::SetValue(const std::string& key, const std::string& name,
                                      const std::string& value) {
   if (scope_ == Scope::kUndecided) {
-    LONG status = WriteValue(machine_, key, name, value);
+    LONG status = machine_.Write(key, name, value);
     if (status == ERROR_SUCCESS) {
       scope_ = Scope::kMachine;
       return;
@@ -59,15 +58,15 @@ void RegistryClassRegistry::SetValue(const std::string& key, const std::string& 
     // the user before the machine's.
     scope_ = Scope::kUser;
   }
-  LONG status = WriteValue(Target(), key, name, value);
+  LONG status = Target().Write(key, name, value);
   if (status != ERROR_SUCCESS) throw RegistryError(Target(), key, status);
 }
 
 void RegistryClassRegistry::DeleteKey(const std::string& key) {
   // Both branches, whichever registration wrote the key; the user's is always writable, so a
   // refused machine key does not keep it.
-  LONG userStatus = DeleteTree(user_, key);
-  LONG machineStatus = DeleteTree(machine_, key);
+  LONG userStatus = user_.Delete(key);
+  LONG machineStatus = machine_.Delete(key);
   if (userStatus != ERROR_SUCCESS) throw RegistryError(user_, key, userStatus);
   if (machineStatus != ERROR_SUCCESS) throw RegistryError(machine_, key, machineStatus);
 }
@@ -117,13 +116,13 @@ HRESULT RegisterTypeLibraryWithSystem(const std::wstring& path, bool perUser) {
 namespace dmx {
 
 ClassRegistry& UserClassRegistry() {
+  static win32::RegistryBranch machine(HKEY_LOCAL_MACHINE, "Software\\Classes",
+                                       "HKEY_LOCAL_MACHINE\\Software\\Classes");
+  static win32::RegistryBranch user(HKEY_CURRENT_USER, "Software\\Classes",
+                                    "HKEY_CURRENT_USER\\Software\\Classes");
   // Made anew for each registration, which decides again where its keys go.
   static std::optional<win32::RegistryClassRegistry> registry;
-  registry.emplace(win32::RegistryClassRegistry::Branch{HKEY_LOCAL_MACHINE, "Software\\Classes",
-                                                        "HKEY_LOCAL_MACHINE\\Software\\Classes"},
-                   win32::RegistryClassRegistry::Branch{HKEY_CURRENT_USER, "Software\\Classes",
-                                                        "HKEY_CURRENT_USER\\Software\\Classes"},
-                   win32::RegisterTypeLibraryWithSystem);
+  registry.emplace(machine, user, win32::RegisterTypeLibraryWithSystem);
   return *registry;
 }
 

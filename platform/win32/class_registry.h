@@ -16,6 +16,36 @@
 
 namespace dmx::win32 {
 
+// One classes branch: keys with text values. Statuses are the system's (ERROR_SUCCESS when
+// done).
+class ClassesBranch {
+ public:
+  virtual ~ClassesBranch() = default;
+  virtual LONG Write(const std::string& key, const std::string& name, const std::string& value) = 0;
+  // Removes the key with everything below it; a missing key is ERROR_SUCCESS.
+  virtual LONG Delete(const std::string& key) = 0;
+  // For error texts: "HKEY_LOCAL_MACHINE\Software\Classes".
+  virtual std::string Name() const = 0;
+};
+
+// The branch at `path` below the open key `root` (borrowed; it stays open while this is used).
+class RegistryBranch final : public ClassesBranch {
+ public:
+  RegistryBranch(HKEY root, std::string path, std::string name)
+      : root_(root), path_(std::move(path)), name_(std::move(name)) {}
+
+  LONG Write(const std::string& key, const std::string& name, const std::string& value) override;
+  LONG Delete(const std::string& key) override;
+  std::string Name() const override { return name_; }
+
+ private:
+  std::string Join(const std::string& key) const;
+
+  HKEY root_;
+  std::string path_;
+  std::string name_;
+};
+
 class RegistryClassRegistry final : public ClassRegistry {
  public:
   enum class Scope { kUndecided, kMachine, kUser };
@@ -23,15 +53,9 @@ class RegistryClassRegistry final : public ClassRegistry {
   // Returns the system's status.
   using TypeLibraryRegistrar = std::function<HRESULT(const std::wstring& path, bool perUser)>;
 
-  // A classes branch: the key `path` below `root` ("Software\\Classes" below
-  // HKEY_LOCAL_MACHINE); `root` is borrowed and stays open while this object is used.
-  struct Branch {
-    HKEY root;
-    std::string path;
-    std::string name;  // for error texts: "HKEY_LOCAL_MACHINE\\Software\\Classes"
-  };
-
-  RegistryClassRegistry(Branch machine, Branch user, TypeLibraryRegistrar registrar);
+  // The branches are borrowed.
+  RegistryClassRegistry(ClassesBranch& machine, ClassesBranch& user,
+                        TypeLibraryRegistrar registrar);
 
   void SetValue(const std::string& key, const std::string& name, const std::string& value) override;
   void DeleteKey(const std::string& key) override;
@@ -42,10 +66,10 @@ class RegistryClassRegistry final : public ClassRegistry {
   Scope WrittenTo() const { return scope_; }
 
  private:
-  const Branch& Target() const;
+  ClassesBranch& Target() const;
 
-  Branch machine_;
-  Branch user_;
+  ClassesBranch& machine_;
+  ClassesBranch& user_;
   TypeLibraryRegistrar registrar_;
   Scope scope_ = Scope::kUndecided;
 };
