@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "contract/output_driver.h"
 #include "contract/plugin_settings.h"

@@ -4,6 +4,8 @@
 // DMX_DECLARE_PLUGIN_OPERATIONS).
 #pragma once
 
+#include <utility>
+
 #include "contract/output_driver.h"
 #include "platform/ui_service.h"
 
