@@ -1,5 +1,4 @@
 // The card plug-in's configuration dialog: its layout, what it shows, what closing takes over.
-#include "cardout/frm_config.h"
 #include "tests/cardout/card_fixture.h"
 
 namespace dmx::test {
@@ -24,7 +23,7 @@ class CardConfigTest : public CardFixture {
 };
 
 TEST_F(CardConfigTest, DescriptionFollowsTheLayout) {
-  const FormDescription& form = card::frmConfig::Description();
+  const FormDescription& form = frmConfig<card::CardModule>::Description();
   EXPECT_EQ(form.name, "frmConfig");
   EXPECT_EQ(form.caption, "Konfiguration");
   EXPECT_EQ(form.clientWidth, 3015);
@@ -242,7 +241,7 @@ TEST_F(CardConfigTest, OneDialogObjectHoldingTheLatestDriver) {
   auto& first = NewDriver();
   auto& second = NewDriver();
   EXPECT_FALSE(first.Configure());
-  card::frmConfig* dialog = &module.FrmConfig();
+  frmConfig<card::CardModule>* dialog = &module.FrmConfig();
   EXPECT_EQ(references, 1);
   EXPECT_FALSE(second.Configure());
   EXPECT_EQ(&module.FrmConfig(), dialog);

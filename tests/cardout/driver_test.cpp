@@ -17,17 +17,6 @@ TEST_F(CardDriverTest, ResultsOfTheOperations) {
   EXPECT_FALSE(driver.Term());
 }
 
-struct ChannelCase {
-  std::int32_t channel;
-  std::int32_t value;
-  std::int32_t error;  // 0: accepted
-  int index;           // where it is stored, -1 for nowhere
-};
-
-std::ostream& operator<<(std::ostream& out, const ChannelCase& c) {
-  return out << "SetChannel(" << c.channel << ", " << c.value << ")";
-}
-
 class CardSetChannelTest : public CardFixture, public ::testing::WithParamInterface<ChannelCase> {};
 
 // The value is converted before the channel number is looked at; errors store nothing.
