@@ -5,6 +5,7 @@
 
 #include "base/runtime_error.h"
 #include "platform/posix/key_file.h"
+#include "platform/posix/stored_key_file.h"
 #include "platform/posix/xdg_paths.h"
 #include "platform/posix_system/last_error.h"
 
