@@ -59,9 +59,11 @@ std::string ReadSetting(GKeyFile* file, const std::string& section, const std::s
   if (!g_key_file_has_key(file, group.c_str(), key.c_str(), nullptr)) return defaultValue;
   GError* error = nullptr;
   gchar* value = g_key_file_get_string(file, group.c_str(), key.c_str(), &error);
-  if (value == nullptr) {
+  // A value with an escape sequence that does not exist comes back as written, with an error.
+  if (value == nullptr || error != nullptr) {
     std::string reason = error != nullptr ? error->message : "unreadable value";
     if (error != nullptr) g_error_free(error);
+    g_free(value);
     throw PathFileAccessError("cannot read '" + key + "' in '" + source + "': " + reason);
   }
   std::string text = value;

@@ -168,6 +168,21 @@ TEST_F(SettingsStoreTest, UnreadableFileFailsClearlyAndIsNeverOverwritten) {
   EXPECT_EQ(folder.Files().size(), 1u);  // the file alone, no temporary left behind
 }
 
+TEST_F(SettingsStoreTest, ValuesThatCannotBeReadBackFailTheRead) {
+  // Text that is not UTF-8, and an escape sequence that does not exist (which GLib hands back
+  // as written, with an error beside it).
+  for (const std::string value : {"\xFF\xFE", "10.0.0.2\\x"}) {
+    TemporaryFolder::Write(FileOf("Show"), "[Plugins\\Scenara.out]\nRemoteHost=" + value + "\n");
+    try {
+      const std::string read = store.Read("Show", "Plugins\\Scenara.out", "RemoteHost", "");
+      ADD_FAILURE() << "read back as '" << read << "'";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.Number(), error::kPathFileAccess);
+      EXPECT_NE(error.Text().find(FileOf("Show").string()), std::string::npos) << error.Text();
+    }
+  }
+}
+
 TEST_F(SettingsStoreTest, WhatAKeyFileCannotHoldIsRefused) {
   store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", "10.0.0.2");
   const std::string before = TemporaryFolder::Contents(FileOf("Show"));
