@@ -89,10 +89,7 @@ HRESULT InProcessServer::CanUnloadNow() const {
 
 HRESULT InProcessServer::Register(ClassRegistry& registry, const std::string& modulePath) {
   try {
-    for (const auto& entry :
-         RegistrationEntries(identity_, modulePath, registry.TypeLibraryPlatform())) {
-      registry.SetValue(entry.key, entry.name, entry.value);
-    }
+    registry.SetValues(RegistrationEntries(identity_, modulePath, registry.TypeLibraryPlatform()));
     return S_OK;
   } catch (...) {
     return SELFREG_E_CLASS;
