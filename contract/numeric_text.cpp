@@ -1,6 +1,7 @@
 #include "contract/numeric_text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -263,13 +264,14 @@ std::string DecimalText(std::int64_t value) {
 }
 
 std::string HexDigits(std::int32_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  auto bits = static_cast<std::uint32_t>(value);
-  std::string out;
-  do {
-    out.insert(out.begin(), kDigits[bits & 0xF]);
-    bits >>= 4;
-  } while (bits != 0);
+  std::array<char, 8> digits{};
+  const auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                       static_cast<std::uint32_t>(value), 16);
+  (void)ec;  // eight digits hold every 32-bit value
+  std::string out(digits.data(), end);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  }
   return out;
 }
 
