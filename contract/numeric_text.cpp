@@ -192,11 +192,14 @@ bool IsNumericText(std::string_view text, const NumberFormat& format) {
 
 namespace {
 
-// A literal up to 0xFFFF is a 16-bit value, a larger one a 32-bit value, and beyond 32 bits the
-// plain value.
+// The width of a literal follows the digits written, not their value: up to four hexadecimal
+// digits are a 16-bit value ("&HFFFF" is -1, "&H0FFFF" 65535), and so are up to six octal
+// digits while they fit 16 bits ("&O177777" is -1, "&O200000" 65536). Longer literals are 32-bit
+// values, and beyond 32 bits the plain value.
 double LiteralValue(const ScannedNumber& number) {
   if (number.tooLong) return HUGE_VAL;
-  if (number.bits <= 0xFFFF) {
+  const std::size_t shortDigits = number.base == 16 ? 4 : 6;
+  if (number.digits <= shortDigits && number.bits <= 0xFFFF) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(number.bits));
   }
   if (number.bits <= 0xFFFFFFFFu) {
