@@ -76,7 +76,7 @@ struct ScannedNumber {
   bool outOfRange = false;
 };
 
-// A literal's digits, as far as they go; none is still a literal, of no digits.
+// A literal's digits, as far as they go; "&H" followed by no digit is a literal without digits.
 ScannedNumber ScanLiteral(std::string_view text, int base) {
   ScannedNumber number;
   number.kind = ScannedNumber::Kind::kLiteral;
