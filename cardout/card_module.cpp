@@ -30,7 +30,10 @@ void CardModule::ClosePort() {
     PortState.ActiveType = 0;
     return;
   }
-  if (PortState.ActiveType == card_type::kPcCard || PortState.ActiveType == card_type::kPci) {
+  const bool driverType =
+      PortState.ActiveType == card_type::kPcCard || PortState.ActiveType == card_type::kPci;
+  if (driverType && PortState.DeviceHandleOpen) {
+    PortState.DeviceHandleOpen = false;
     Services().Drivers().Close(PortState.DeviceHandle);
   }
   PortState.ActiveType = 0;

@@ -268,6 +268,7 @@ void CardModule::OpenDriverInterface(const DriverQuery& query) {
   }
   PortState.CardAddress = address;
   PortState.DeviceHandle = handle;
+  PortState.DeviceHandleOpen = true;
   ReportMessage(3,
                 "OpenPort: Card adress is " + Hex(PortState.CardAddress) + ", starting DMX output");
   std::int32_t channels = 512;

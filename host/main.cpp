@@ -1,12 +1,11 @@
 // dmxhost: the reference host. Registers plug-ins as the system's registration tool does,
 // creates them by programmatic identifier and drives them with a script.
 #include <dlfcn.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -32,13 +31,12 @@ int Usage() {
 }
 
 int CallRegistration(const char* file, const char* entryPoint) {
-  char* absolute = realpath(file, nullptr);
-  if (absolute == nullptr) {
-    std::fprintf(stderr, "dmxhost: %s: %s\n", file, std::strerror(errno));
+  std::error_code error;
+  const std::string path = std::filesystem::canonical(file, error).string();
+  if (error) {
+    std::fprintf(stderr, "dmxhost: %s: %s\n", file, error.message().c_str());
     return kFailed;
   }
-  std::string path = absolute;
-  free(absolute);
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     std::fprintf(stderr, "dmxhost: cannot load %s: %s\n", path.c_str(), dlerror());

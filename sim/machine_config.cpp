@@ -26,6 +26,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -57,17 +58,14 @@ std::int64_t ParseNumber(std::string_view text, const std::string& what) {
     radix = 16;
     digits.remove_prefix(2);
   }
-  if (digits.empty() || digits.size() > 10)
+  // Ten digits at most, so the value cannot overflow; unsigned, so no second sign gets in.
+  std::uint64_t value = 0;
+  const char* last = digits.data() + digits.size();
+  const auto [end, ec] = std::from_chars(digits.data(), last, value, radix);
+  if (digits.empty() || digits.size() > 10 || ec != std::errc() || end != last)
     throw SimError(what + ": '" + std::string(text) + "' is not a number");
-  std::int64_t value = 0;
-  for (char c : digits) {
-    const int digit = g_ascii_xdigit_value(c);
-    if (digit < 0 || digit >= radix || (radix == 10 && !g_ascii_isdigit(c))) {
-      throw SimError(what + ": '" + std::string(text) + "' is not a number");
-    }
-    value = value * radix + digit;
-  }
-  return negative ? -value : value;
+  const auto signedValue = static_cast<std::int64_t>(value);
+  return negative ? -signedValue : signedValue;
 }
 
 std::int32_t ParseInRange(std::string_view text, std::int64_t low, std::int64_t high,

@@ -290,10 +290,11 @@ std::ostream& operator<<(std::ostream& out, const DeviceCase& c) {
   return out << c.name;
 }
 
-class CardPluginDeviceTest : public CardPluginTest,
-                             public ::testing::WithParamInterface<DeviceCase> {
+// dmxhost on the simulated machine, with the device drivers served by the interposer.
+class CardPluginHostTest : public CardPluginTest {
  protected:
-  // Runs dmxhost on `script` with the interposer; returns the machine's record.
+  // Runs dmxhost on `script` with the interposer, its standard input open on /dev/null;
+  // returns the machine's record.
   Texts RunHost(const std::string& config, const std::string& script) {
     const fs::path configFile = home.Root() / "machine.ini";
     const fs::path recordFile = home.Root() / "record.log";
@@ -306,6 +307,7 @@ class CardPluginDeviceTest : public CardPluginTest,
       setenv("DMXSIM_CONFIG", configFile.c_str(), 1);
       setenv("DMXSIM_RECORD", recordFile.c_str(), 1);
       const std::string host = BinDir() + "/dmxhost";
+      std::freopen("/dev/null", "r", stdin);
       std::freopen("/dev/null", "w", stdout);
       execl(host.c_str(), host.c_str(), "run", "Veltrano.clsOutputDriver", scriptFile.c_str(),
             static_cast<char*>(nullptr));
@@ -317,12 +319,14 @@ class CardPluginDeviceTest : public CardPluginTest,
     Texts lines;
     std::ifstream record(recordFile);
     for (std::string line; std::getline(record, line);) {
-      if (line.starts_with("#")) continue;
-      lines.push_back(std::regex_replace(line, std::regex("handle [0-9]+"), "handle H"));
+      if (!line.starts_with("#")) lines.push_back(line);
     }
     return lines;
   }
 };
+
+class CardPluginDeviceTest : public CardPluginHostTest,
+                             public ::testing::WithParamInterface<DeviceCase> {};
 
 TEST_P(CardPluginDeviceTest, DriverQueryLibraryStartFramesAndClose) {
   const DeviceCase& c = GetParam();
@@ -335,6 +339,8 @@ TEST_P(CardPluginDeviceTest, DriverQueryLibraryStartFramesAndClose) {
                          "Enable\n"
                          "@wait 120\n"
                          "Disable\n");
+  for (std::string& line : record)
+    line = std::regex_replace(line, std::regex("handle [0-9]+"), "handle H");
   ASSERT_GE(record.size(), c.expected.size());
   Texts head(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(c.expected.size() - 1));
   EXPECT_EQ(head, Texts(c.expected.begin(), c.expected.end() - 1));
@@ -369,6 +375,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "ioctl /dev/dmxpci handle H code 0x9C406800 input 4 output 20 -> ok",
                     "close /dev/dmxpci handle H"}}),
     [](const ::testing::TestParamInfo<DeviceCase>& param) { return param.param.name; });
+
+// An opening whose address overflows fails Enable with the type still set; the handle it opened
+// is closed at once, and Disable must not close DeviceHandle, which was never opened. Had it
+// closed descriptor 0, the next opening would be handed 0, the lowest free descriptor.
+TEST_F(CardPluginHostTest, AFailedOpeningLeavesStandardInputOpen) {
+  ASSERT_TRUE(RegisterServer(BinDir() + "/Veltrano.out.so"));
+  Configure(4);
+  const Texts record = RunHost("[pccard]\naddress=0x7FFFF800\n",
+                               "Init \"Lighting Desk\" \"Veltrano.out\"\n"
+                               "Enable\n"
+                               "Disable\n"
+                               "Enable\n"
+                               "Disable\n");
+  const std::regex open("open /dev/dmxcard -> handle ([0-9]+)");
+  Texts handles;
+  for (const std::string& line : record) {
+    std::smatch match;
+    if (std::regex_match(line, match, open)) handles.push_back(match[1]);
+  }
+  ASSERT_EQ(handles.size(), 2u) << ::testing::PrintToString(record);
+  EXPECT_NE(handles[0], "0");
+  EXPECT_EQ(handles[1], handles[0]) << "descriptor 0 was closed";
+  // Each opening closed its own descriptor at once.
+  EXPECT_EQ(std::count(record.begin(), record.end(), "close /dev/dmxcard handle " + handles[0]), 2);
+}
 #endif
 
 }  // namespace

@@ -150,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"1e3", true, 1000}, CloseCase{"&O17", true, 15},
                       CloseCase{"&H8000", true, -32768}, CloseCase{"&HFFFF", true, -1},
                       CloseCase{"&H10000", true, 65536}, CloseCase{"&HFFFFFFFF", true, -1},
+                      CloseCase{"&H0FFFF", true, 65535}, CloseCase{"&H00008000", true, 32768},
+                      CloseCase{"&O177777", true, -1}, CloseCase{"&O0177777", true, 65535},
                       CloseCase{"-2147483648", true, INT32_MIN},
                       CloseCase{"2147483647", true, INT32_MAX}, CloseCase{"0x378", false, 0},
                       CloseCase{"12abc", false, 0}, CloseCase{"", false, 0},

@@ -2,9 +2,9 @@
 // point, found by programmatic identifier and created through the class registry.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "base/com.h"
@@ -22,11 +22,9 @@ namespace {
 std::string PluginPath() {
   const char* folder = std::getenv("DMX_BIN_DIR");
   std::string path = std::string(folder != nullptr ? folder : ".") + "/Scenara.out.so";
-  char* absolute = realpath(path.c_str(), nullptr);
-  if (absolute == nullptr) return path;
-  std::string resolved = absolute;
-  free(absolute);
-  return resolved;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::canonical(path, error);
+  return error ? path : absolute.string();
 }
 
 // The plug-in loaded as the registration tool loads it, with its four entry points.
