@@ -82,9 +82,14 @@ const FormDescription& frmConfig<card::CardModule>::Description() {
 }
 
 // A CardType that names no option leaves every option clear.
+//
+// Four hexadecimal digits read back as a signed 16-bit value, so an address from &H8000 to
+// &HFFFF is shown with a leading zero: closing the dialog unedited then keeps it, as it keeps
+// every other address.
 template <>
 void frmConfig<card::CardModule>::Load(FormControls& controls) {
-  controls.SetText("txtAdress", "&H" + HexDigits(module_.ParPort));
+  const bool wouldReadNegative = module_.ParPort >= 0x8000 && module_.ParPort <= 0xFFFF;
+  controls.SetText("txtAdress", (wouldReadNegative ? "&H0" : "&H") + HexDigits(module_.ParPort));
   for (int i = 0; i < kTypeOptions; ++i) {
     controls.SetValue("optType", i, module_.CardType == i + 1);
   }

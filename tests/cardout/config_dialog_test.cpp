@@ -103,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CardConfigLoadTest,
                                            LoadCase{"Parallel", 6, 0x278, "&H278", 5},
                                            LoadCase{"Usb", 3, 0, "&H0", 2},
                                            LoadCase{"Negative", 2, -1, "&HFFFFFFFF", 1},
+                                           LoadCase{"HighWord", 6, 0xD010, "&H0D010", 5},
                                            LoadCase{"BeforeInit", 0, 0, "&H0", -1},
                                            LoadCase{"TypeOutOfRange", 7, 888, "&H378", -1}),
                          CaseName());
@@ -202,11 +203,15 @@ TEST_F(CardConfigTest, NegativeShortHexRoundTrips) {
 }
 
 TEST_F(CardConfigTest, OpeningAndClosingUneditedChangesNothing) {
-  module.CardType = 5;
-  module.ParPort = 0x3BC;
-  NewDriver().Configure();
-  EXPECT_EQ(module.CardType, 5);
-  EXPECT_EQ(module.ParPort, 0x3BC);
+  // 0xD010 is a typical address of a parallel port on a PCI card: as "&HD010" it would come
+  // back as -12272.
+  for (std::int32_t address : {0x3BC, 0x7FFF, 0x8000, 0xD010, 0xFFFF, 0x10000, -1, -32768}) {
+    module.CardType = 5;
+    module.ParPort = address;
+    NewDriver().Configure();
+    EXPECT_EQ(module.CardType, 5);
+    EXPECT_EQ(module.ParPort, address) << platform.ui.loadedTexts.back();
+  }
 }
 
 // With no option selected the type stays as it was.
