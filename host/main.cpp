@@ -10,8 +10,9 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 
-#include "base/utf.h"
+#include "client/object_creation.h"
 #include "host/script.h"
 #include "host/script_runner.h"
 #include "platform/posix_system/registry_file.h"
@@ -77,14 +78,9 @@ int Run(const std::string& progId, const std::string& scriptPath) {
     return kUsage;
   }
 
-  std::u16string name = dmx::Utf8ToUtf16(progId);
   CLSID classId{};
-  HRESULT hr = CLSIDFromProgID(name.c_str(), &classId);
-  IDispatch* first = nullptr;
-  if (SUCCEEDED(hr)) {
-    hr = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                          reinterpret_cast<void**>(&first));
-  }
+  dmx::client::ComPtr<IDispatch> first;
+  const HRESULT hr = dmx::client::CreateObject(progId, classId, first);
   if (FAILED(hr)) {
     std::fprintf(stderr, "dmxhost: cannot create %s: 0x%08" PRIX32 " %s\n", progId.c_str(),
                  static_cast<std::uint32_t>(hr), DmxLastErrorText());
@@ -96,7 +92,7 @@ int Run(const std::string& progId, const std::string& scriptPath) {
                                   ? dmx::posix::UiBackend::kTerminal
                                   : dmx::posix::UiBackend::kNonInteractive);
   try {
-    dmx::host::ScriptRunner runner(classId, first, stdout);
+    dmx::host::ScriptRunner runner(classId, std::move(first), stdout);
     runner.Run(script);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "dmxhost: %s\n", error.what());
