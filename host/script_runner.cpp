@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/printable_text.h"
 #include "client/object_creation.h"
 #include "platform/posix_system/event_loop.h"
 #include "platform/posix_system/user_interface.h"
@@ -32,19 +33,22 @@ std::string DescribeResult(const client::CallResult& call) {
   }
 }
 
+std::string DescribeOutcome(const client::CallResult& call) {
+  if (call.Succeeded()) return DescribeResult(call);
+  if (call.status == DISP_E_EXCEPTION) {
+    if (const std::int32_t number = call.exception.RuntimeErrorNumber(); number != 0) {
+      return "error " + std::to_string(number) + ": " + call.exception.description;
+    }
+    const SCODE scode = call.exception.Status();
+    if (FAILED(scode)) return "failed " + Hex(static_cast<std::uint32_t>(scode));
+  }
+  return "failed " + Hex(static_cast<std::uint32_t>(call.status));
+}
+
 }  // namespace
 
 std::string DescribeCall(const std::string& member, const client::CallResult& call) {
-  std::string line = member + " -> ";
-  if (call.Succeeded()) return line + DescribeResult(call);
-  if (call.status == DISP_E_EXCEPTION) {
-    if (const std::int32_t number = call.exception.RuntimeErrorNumber(); number != 0) {
-      return line + "error " + std::to_string(number) + ": " + call.exception.description;
-    }
-    const SCODE scode = call.exception.Status();
-    if (FAILED(scode)) return line + "failed " + Hex(static_cast<std::uint32_t>(scode));
-  }
-  return line + "failed " + Hex(static_cast<std::uint32_t>(call.status));
+  return PrintableText(member + " -> " + DescribeOutcome(call));
 }
 
 ScriptRunner::ScriptRunner(const CLSID& classId, client::ComPtr<IDispatch> first, std::FILE* output)
@@ -84,8 +88,8 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
 void ScriptRunner::Call(const CallStatement& call) {
   const client::CallResult result =
       client::CallMember(*instances_[current_], call.member, call.arguments);
-  std::string line = DescribeCall(call.member, result);
-  std::fputs((line + "\n").c_str(), output_);
+  const std::string line = DescribeCall(call.member, result) + "\n";
+  std::fwrite(line.data(), 1, line.size(), output_);
   std::fflush(output_);
 }
 
