@@ -34,6 +34,8 @@ class AutomationClient {
  public:
   // Creates an instance through the class registry; Valid() tells whether it worked.
   explicit AutomationClient(const std::string& progId);
+  AutomationClient(const AutomationClient&) = delete;
+  AutomationClient& operator=(const AutomationClient&) = delete;
 
   bool Valid() const { return static_cast<bool>(object_); }
   HRESULT CreateStatus() const { return createStatus_; }
