@@ -2,6 +2,8 @@
 // responder the test plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <regex>
 
 #include "tests/dmxmon/child_process.h"
@@ -20,8 +22,11 @@ std::string Dmxmon() {
 }
 
 Bytes Frame(std::initializer_list<std::pair<std::size_t, std::uint8_t>> channels) {
-  Bytes frame = {0x45, 0x53, 0x44, 0x44, 0x00, 0x01, 0x01, 0x00, 0x02};
-  frame.resize(521, 0);
+  // Sized first, then the header written: g++ 12 at -O3 warns (-Warray-bounds) on growing a
+  // vector made from a list.
+  Bytes frame(521, 0);
+  const std::uint8_t header[] = {0x45, 0x53, 0x44, 0x44, 0x00, 0x01, 0x01, 0x00, 0x02};
+  std::copy(std::begin(header), std::end(header), frame.begin());
   for (auto [channel, level] : channels) frame[8 + channel] = level;
   return frame;
 }

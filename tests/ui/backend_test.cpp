@@ -116,6 +116,17 @@ TEST_F(UiBackendTest, AnswersNamingNoControlAreReportedAndChangeNothing) {
                                  "Dialog \"Einstellungen\" closed"}));
 }
 
+TEST_F(UiBackendTest, ControlBytesInTheTextsArePrintedEscapedOnTheirLine) {
+  posix::UserInterface().ShowMessageBox(std::string("Zeile 1\nZeile 2\x1B[2J\0!", 21), "Ti\x07tel",
+                                        MessageIcon::kCritical);
+  posix::QueueDialogAnswer(DialogAnswer{{{"txt\x1BName", "a\rb"}}});
+  Show();
+  EXPECT_EQ(Transcript(), (Lines{"MessageBox \"Ti\\x07tel\": Zeile 1\\x0AZeile 2\\x1B[2J\\x00!",
+                                 "Dialog \"Einstellungen\" shown",
+                                 "Dialog \"Einstellungen\": no control txt\\x1BName=a\\x0Db",
+                                 "Dialog \"Einstellungen\" closed"}));
+}
+
 // With the terminal selected, a queued answer still answers its window; the terminal (here
 // an empty input, which would close the dialog unprinted) is not used.
 TEST_F(UiBackendTest, QueuedAnswersComeBeforeTheSelectedBackend) {
