@@ -8,15 +8,31 @@
 
 namespace dmx::node {
 
+class OlaLink::CloseNotice final : public ola::SingleUseCallback0<void> {
+ public:
+  explicit CloseNotice(OlaLink& link) : link_(link) { link_.closeNotice_ = this; }
+  ~CloseNotice() override {
+    if (link_.closeNotice_ == this) link_.closeNotice_ = nullptr;
+  }
+
+ private:
+  void DoRun() override { link_.Closed(); }
+
+  OlaLink& link_;
+};
+
 OlaLink::OlaLink(ola::io::SelectServer& server, std::uint16_t port, std::function<void()> lost)
     : server_(server), port_(port), lost_(std::move(lost)) {}
 
 OlaLink::~OlaLink() {
   if (dropTimeout_ != ola::thread::INVALID_TIMEOUT) server_.RemoveTimeout(dropTimeout_);
   if (socket_) server_.RemoveReadDescriptor(socket_.get());
-  // The client goes first: it may still settle what it owes, which must find owed_ in place.
+  // The client goes before owed_, which what it still settles must find in place; should it run
+  // its close handler meanwhile, that does nothing.
+  destroying_ = true;
   client_.reset();
   socket_.reset();
+  delete closeNotice_;
   DropRetired();
 }
 
@@ -28,7 +44,7 @@ bool OlaLink::Connect() {
   socket->SetNoDelay();
   auto client = std::make_unique<ola::client::OlaClient>(socket.get());
   if (!client->Setup()) return false;
-  client->SetCloseHandler(ola::NewSingleCallback(this, &OlaLink::Closed));
+  client->SetCloseHandler(new CloseNotice(*this));
   server_.AddReadDescriptor(socket.get());
   socket_ = std::move(socket);
   client_ = std::move(client);
@@ -50,6 +66,7 @@ void OlaLink::CheckUniverse(std::uint32_t universe, Answer answer) {
 }
 
 void OlaLink::Closed() {
+  if (destroying_) return;
   ++generation_;
   owed_.clear();
   server_.RemoveReadDescriptor(socket_.get());

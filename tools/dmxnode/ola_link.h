@@ -45,6 +45,8 @@ class OlaLink {
   using Connection =
       std::pair<std::unique_ptr<ola::client::OlaClient>, std::unique_ptr<ola::network::TCPSocket>>;
 
+  class CloseNotice;
+
   void Closed();
   void DropRetired();
   std::uint64_t Owe(Answer answer);
@@ -60,6 +62,10 @@ class OlaLink {
   // Closed connections, destroyed once OLA's close handling has returned.
   std::vector<Connection> retired_;
   ola::thread::timeout_id dropTimeout_ = ola::thread::INVALID_TIMEOUT;
+  // The close handler of the current connection, while it exists: OLA deletes it only when it
+  // runs, so one that never ran is the link's to delete.
+  CloseNotice* closeNotice_ = nullptr;
+  bool destroying_ = false;
   std::uint64_t generation_ = 0;
   std::uint64_t nextId_ = 0;
   std::map<std::uint64_t, Answer> owed_;
