@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 TEST(NodeStatusTest, SaysWhatArrivesAndWhetherOlaTakesIt) {
   EXPECT_EQ(StatusLine({}),
-            "no frame yet, 0 frames (0.0/s), 0 malformed, OLA not connected, universe 1");
+            "universe 1: OLA not connected; no sender yet, 0 frames (0.0/s), 0 malformed");
   NodeStatus status;
   status.sender = "127.0.0.1:40123";
   status.nodeName = "Pultavion";
@@ -27,8 +27,10 @@ TEST(NodeStatusTest, SaysWhatArrivesAndWhetherOlaTakesIt) {
   status.universeRefused = true;
   status.universe = 12;
   EXPECT_EQ(StatusLine(status),
-            "from 127.0.0.1:40123 (Pultavion), 5210 frames (231.0/s), 2 malformed, 7 ignored, OLA "
-            "connected, universe 12 refused by OLA");
+            "universe 12: refused by OLA; from 127.0.0.1:40123 (Pultavion), 5210 frames "
+            "(231.0/s), 2 malformed, 7 ignored");
+  status.universeRefused = false;
+  EXPECT_EQ(StatusLine(status).rfind("universe 12: OLA connected; from", 0), 0u);
 }
 
 TEST(SenderFilterTest, TakesTheNamedSendersOnlyOrEveryone) {

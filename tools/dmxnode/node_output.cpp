@@ -33,6 +33,7 @@ class TerminalOutput final : public NodeOutput {
     Draw();
   }
   void Status(const std::string& line) override {
+    if (line == status_) return;
     status_ = line;
     Draw();
   }

@@ -19,9 +19,8 @@ struct NodeStatus {
   std::uint32_t universe = 1;
 };
 
-// "from 127.0.0.1:40123 (Pultavion), 5210 frames (231.0/s), 0 malformed, OLA connected,
-// universe 1";
-// ignored datagrams are mentioned only when there were any.
+// "universe 1: OLA connected; from 127.0.0.1:40123 (Pultavion), 5210 frames (231.0/s),
+// 0 malformed"; ignored datagrams are mentioned only when there were any.
 std::string StatusLine(const NodeStatus& status);
 
 }  // namespace dmx::node
