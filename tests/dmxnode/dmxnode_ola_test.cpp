@@ -2,6 +2,7 @@
 // own, in a network namespace of the test's own. What the host set is read back from olad
 // through OLA's client, and every change olad announced is kept, so a test can tell that levels
 // never reached OLA at all.
+#include <glib.h>
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -78,7 +79,10 @@ class DmxnodeOlaTest : public ::testing::Test {
   }
 
   std::unique_ptr<ChildProcess> StartNode(std::vector<std::string> options = {}) {
+    // Should the test die without stopping the node, the kernel does.
     options.insert(options.begin(), Bin("dmxnode"));
+    g_autofree gchar* setpriv = g_find_program_in_path("setpriv");
+    if (setpriv != nullptr) options.insert(options.begin(), {setpriv, "--pdeathsig", "KILL"});
     auto node = std::make_unique<ChildProcess>(options);
     EXPECT_TRUE(node->WaitForError("listening on [::]:3333", kGenerousMs)) << node->Err();
     return node;

@@ -70,12 +70,13 @@ OladProcess::~OladProcess() {
 
 bool OladProcess::Start(int timeoutMs) {
   if (Running()) return true;
-  std::vector<std::string> args;
+  // Should the test die without stopping olad, the kernel does.
+  std::vector<std::string> args = {"setpriv", "--pdeathsig", "KILL"};
   if (geteuid() == 0) {
     const passwd* nobody = getpwnam("nobody");
     const std::string uid = std::to_string(nobody != nullptr ? nobody->pw_uid : 65534);
     const std::string gid = std::to_string(nobody != nullptr ? nobody->pw_gid : 65534);
-    args = {"setpriv", "--reuid=" + uid, "--regid=" + gid, "--clear-groups"};
+    args.insert(args.end(), {"--reuid=" + uid, "--regid=" + gid, "--clear-groups"});
   }
   for (const char* arg : {"olad", "--config-dir", folder_.c_str(), "--no-register-with-dns-sd",
                           "--no-http", "--log-level", "2"}) {
