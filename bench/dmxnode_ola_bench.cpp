@@ -60,11 +60,19 @@ class Road {
     }
     ready_ = true;
   }
-  ~Road() {
-    if (node_) {
-      node_->Signal(SIGTERM);
-      node_->Finish(kGenerousMs);
-    }
+  ~Road() { StopNode(); }
+
+  // Stops dmxnode; the number of frames it took, from its summary.
+  double StopNode() {
+    if (!node_) return 0;
+    node_->Signal(SIGTERM);
+    node_->Finish(kGenerousMs);
+    const std::string err = node_->Err();
+    node_.reset();
+    const auto end = err.find(" frames (");
+    if (end == std::string::npos) return 0;
+    const auto start = err.rfind(' ', end - 1);
+    return std::stod(err.substr(start + 1, end - start - 1));
   }
 
   bool Ready() const { return ready_; }
@@ -130,6 +138,8 @@ void FramesFromDmxhostIntoOlad(benchmark::State& state) {
   const double rounds = static_cast<double>(state.iterations());
   state.counters["frames_per_s"] = (kShowFrames - 1) * rounds / seconds;
   state.counters["olad_updates_per_s"] = updates / seconds;
+  // Against kShowFrames a round: what the kernel dropped before dmxnode could read it.
+  state.counters["frames_taken"] = road.StopNode();
 }
 
 // One SetChannel at a time; the delay runs from the call until olad announces the level.
