@@ -65,14 +65,23 @@ bool ChildProcess::Pump(int timeoutMs) {
   return outFd_ >= 0 || errFd_ >= 0;
 }
 
-bool ChildProcess::WaitForError(const std::string& text, int timeoutMs) {
+bool ChildProcess::WaitForError(const std::string& text, int timeoutMs, int times) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (err_.find(text) == std::string::npos) {
-    if (MsUntil(deadline) == 0 || !Pump(MsUntil(deadline))) {
-      return err_.find(text) != std::string::npos;
+  const auto found = [&] {
+    int seen = 0;
+    for (auto at = err_.find(text); at != std::string::npos; at = err_.find(text, at + 1)) {
+      ++seen;
     }
+    return seen >= times;
+  };
+  while (!found()) {
+    if (MsUntil(deadline) == 0 || !Pump(MsUntil(deadline))) return found();
   }
   return true;
+}
+
+void ChildProcess::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
 }
 
 int ChildProcess::Finish(int timeoutMs) {

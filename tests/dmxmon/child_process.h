@@ -17,8 +17,12 @@ class ChildProcess {
 
   bool Started() const { return pid_ > 0; }
 
-  // Collects output until standard error holds `text`; false when it did not within the time.
-  bool WaitForError(const std::string& text, int timeoutMs);
+  // Collects output until standard error holds `text` (`times` times); false when it did not
+  // within the time.
+  bool WaitForError(const std::string& text, int timeoutMs, int times = 1);
+
+  // Sends the signal to a child still running.
+  void Signal(int signal);
 
   // Waits for the exit and returns its status (128 + signal when killed); -1 when the child did
   // not end in time, after killing it.
