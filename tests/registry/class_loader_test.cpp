@@ -14,7 +14,7 @@
 #include "netout/identity.h"
 #include "platform/posix_system/registry_file.h"
 #include "tests/registry/elf_exports.h"
-#include "tests/settings/temporary_folder.h"
+#include "tests/support/temp_home.h"
 
 namespace dmx::test {
 namespace {
@@ -62,7 +62,7 @@ class PluginTest : public ::testing::Test {
                           &result, nullptr, nullptr);
   }
 
-  TemporaryFolder folder;
+  TempHome folder;
   void* library = nullptr;
   DllRegisterServerFn registerServer = nullptr;
   DllUnregisterServerFn unregisterServer = nullptr;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "tests/settings/temporary_folder.h"
+#include "tests/support/temp_home.h"
 
 namespace dmx::test {
 namespace {
@@ -65,10 +65,10 @@ TEST(SettingsFileNameTest, LongNamesKeepAPrefixAndGetADigest) {
 class SettingsStoreTest : public ::testing::Test {
  protected:
   std::filesystem::path FileOf(const std::string& application) const {
-    return folder.ConfigFolder() / SettingsFileName(application);
+    return folder.Settings() / SettingsFileName(application);
   }
 
-  TemporaryFolder folder;
+  TempHome folder;
   KeyFileSettingsStore store;  // the user's settings folder, as the plug-ins use it
 };
 
@@ -103,7 +103,7 @@ TEST_F(SettingsStoreTest, AwkwardNamesAndValuesStayInsideAndReadBack) {
               values[(i + 3) % values.size()])
         << "section " << i;
     std::string inFolder =
-        (folder.ConfigFolder() / SettingsFileName(names[i])).lexically_relative(folder.Root());
+        (folder.Settings() / SettingsFileName(names[i])).lexically_relative(folder.Root());
     expected.insert(inFolder);
     expected.insert(inFolder + ".lock");
   }
@@ -139,10 +139,10 @@ TEST_F(SettingsStoreTest, SaveReplacesOneValueAndKeepsEverythingElse) {
       "[Plugins\\Veltrano.out]\n"
       "CardType=3\n"
       "ParPort=888\n";
-  TemporaryFolder::Write(FileOf("Show"), original);
+  TempHome::Write(FileOf("Show"), original);
   store.Save("Show", "Plugins\\Veltrano.out", "CardType", "5");
 
-  const std::string saved = TemporaryFolder::Contents(FileOf("Show"));
+  const std::string saved = TempHome::Contents(FileOf("Show"));
   EXPECT_NE(saved.find("# kept by hand"), std::string::npos) << saved;
   EXPECT_NE(saved.find("Name[de]=Hallo"), std::string::npos) << saved;
   EXPECT_EQ(store.Read("Show", "Other", "Name", ""), "Hello");
@@ -152,7 +152,7 @@ TEST_F(SettingsStoreTest, SaveReplacesOneValueAndKeepsEverythingElse) {
 
 TEST_F(SettingsStoreTest, UnreadableFileFailsClearlyAndIsNeverOverwritten) {
   const std::string broken = "[Plugins\\Veltrano.out\nCardType=1\n";
-  TemporaryFolder::Write(FileOf("Show"), broken);
+  TempHome::Write(FileOf("Show"), broken);
   try {
     store.Read("Show", "Plugins\\Veltrano.out", "CardType", "1");
     ADD_FAILURE() << "the read did not fail";
@@ -160,20 +160,20 @@ TEST_F(SettingsStoreTest, UnreadableFileFailsClearlyAndIsNeverOverwritten) {
     EXPECT_NE(error.Text().find(FileOf("Show").string()), std::string::npos) << error.Text();
   }
   EXPECT_THROW(store.Save("Show", "Plugins\\Veltrano.out", "CardType", "2"), RuntimeError);
-  EXPECT_EQ(TemporaryFolder::Contents(FileOf("Show")), broken);
+  EXPECT_EQ(TempHome::Contents(FileOf("Show")), broken);
   EXPECT_EQ(folder.Files().size(), 2u);  // the file and its lock, no temporary left behind
 }
 
 TEST_F(SettingsStoreTest, WhatAKeyFileCannotHoldIsRefused) {
   store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", "10.0.0.2");
-  const std::string before = TemporaryFolder::Contents(FileOf("Show"));
+  const std::string before = TempHome::Contents(FileOf("Show"));
   for (std::string key : {"", "a=b", "new\nline", " lead", "trail ", "Name[de]"}) {
     EXPECT_THROW(store.Save("Show", "Plugins\\Scenara.out", key, "x"), RuntimeError) << key;
   }
   EXPECT_THROW(store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", "\xFF\xFE"), RuntimeError);
   EXPECT_THROW(store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", std::string("a\0b", 3)),
                RuntimeError);
-  EXPECT_EQ(TemporaryFolder::Contents(FileOf("Show")), before);
+  EXPECT_EQ(TempHome::Contents(FileOf("Show")), before);
   EXPECT_EQ(store.Read("Show", "Plugins\\Scenara.out", "RemoteHost", ""), "10.0.0.2");
 }
 
