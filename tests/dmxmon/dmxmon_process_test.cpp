@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "tests/dmxmon/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/udp_endpoint.h"
 
