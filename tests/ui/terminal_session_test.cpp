@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -102,6 +104,7 @@ class PseudoTerminal {
       for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
         std::lock_guard<std::mutex> lock(mutex_);
         output_.append(buffer, static_cast<std::size_t>(n));
+        grown_.notify_all();
       }
     });
   }
@@ -122,6 +125,12 @@ class PseudoTerminal {
     std::lock_guard<std::mutex> lock(mutex_);
     return output_;
   }
+  // Waits until the output holds `text`; false when `timeoutMs` passed first.
+  bool WaitForOutput(const std::string& text, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return grown_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return output_.find(text) != std::string::npos; });
+  }
 
   int master = -1;
   int slave = -1;
@@ -129,6 +138,7 @@ class PseudoTerminal {
  private:
   std::thread reader_;
   std::mutex mutex_;
+  std::condition_variable grown_;
   std::string output_;
 };
 
@@ -193,11 +203,8 @@ TEST(TerminalSessionTest, ABoxInsideTheDialogAndAnExceptionOnTheWayOut) {
   EXPECT_EQ(rawAtClose, (std::vector<bool>{true, true}));
 
   terminal.CloseSlave();
-  std::string shown;
-  for (int i = 0; i < 100 && shown.find("Press Enter") == std::string::npos; ++i) {
-    shown = terminal.Output();
-    usleep(10000);
-  }
+  ASSERT_TRUE(terminal.WaitForOutput("Press Enter", 10000)) << terminal.Output();
+  const std::string shown = terminal.Output();
   std::size_t form = shown.find("Einstellungen\r\n=============");
   std::size_t box =
       shown.find("Ungültig\r\n--------\r\n(i) Bitte einen Namen eingeben.\r\n\r\n[ OK ]");
