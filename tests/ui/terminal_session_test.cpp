@@ -104,8 +104,10 @@ class PseudoTerminal {
       for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
         std::lock_guard<std::mutex> lock(mutex_);
         output_.append(buffer, static_cast<std::size_t>(n));
-        grown_.notify_all();
       }
+      std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+      endedChanged_.notify_all();
     });
   }
   // Closing the last descriptor of the slave side ends the reader.
@@ -125,11 +127,12 @@ class PseudoTerminal {
     std::lock_guard<std::mutex> lock(mutex_);
     return output_;
   }
-  // Waits until the output holds `text`; false when `timeoutMs` passed first.
-  bool WaitForOutput(const std::string& text, int timeoutMs) {
+  // Waits until the reader has read all there is, which it does once the slave side is
+  // closed; false when `timeoutMs` passed first.
+  bool WaitForTheEnd(int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return grown_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                           [&] { return output_.find(text) != std::string::npos; });
+    return endedChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [this] { return ended_; });
   }
 
   int master = -1;
@@ -138,7 +141,8 @@ class PseudoTerminal {
  private:
   std::thread reader_;
   std::mutex mutex_;
-  std::condition_variable grown_;
+  std::condition_variable endedChanged_;
+  bool ended_ = false;
   std::string output_;
 };
 
@@ -203,7 +207,7 @@ TEST(TerminalSessionTest, ABoxInsideTheDialogAndAnExceptionOnTheWayOut) {
   EXPECT_EQ(rawAtClose, (std::vector<bool>{true, true}));
 
   terminal.CloseSlave();
-  ASSERT_TRUE(terminal.WaitForOutput("Press Enter", 10000)) << terminal.Output();
+  ASSERT_TRUE(terminal.WaitForTheEnd(10000)) << terminal.Output();
   const std::string shown = terminal.Output();
   std::size_t form = shown.find("Einstellungen\r\n=============");
   std::size_t box =
