@@ -13,7 +13,7 @@
 #include <fstream>
 #include <memory>
 
-#include "tests/dmxmon/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/dmxnode/ola_probe.h"
 #include "tests/dmxnode/olad_process.h"
 #include "tests/dmxnode/private_network.h"

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -28,6 +29,22 @@ using Texts = std::vector<std::string>;
 
 constexpr const char* kTitle = "Lighting Desk";
 constexpr const char* kFile = "Veltrano.out";
+// The period of the plug-in's timer, which sends the frames.
+constexpr std::uint32_t kTickMs = 45;
+// Generous for a loaded machine: every wait ends as soon as what it waits for has come.
+constexpr std::uint32_t kDeadlineMs = 10000;
+
+// Runs the event loop, where the plug-in's timer ticks, until `done` holds.
+bool RunUntil(const std::function<bool()>& done) {
+  return posix::RunEventLoopUntil(done, kDeadlineMs);
+}
+
+// Runs the event loop past the next tick the plug-in's timer would make if it were running. That
+// tick is due before a timeout armed now for two periods, and the loop dispatches what is due
+// in order, so "no tick came" holds whatever the machine's load.
+void RunPastATick() {
+  posix::RunEventLoopFor(2 * kTickMs);
+}
 
 class CardPluginTest : public ::testing::Test {
  protected:
@@ -114,7 +131,10 @@ TEST_F(CardPluginTest, Isa1512AGetsItsFirmwareAndEveryFrame) {
 
   plugin->Call("SetChannel", {1, 11});
   plugin->Call("SetChannel", {512, 22});
-  posix::RunEventLoopFor(150);
+  ASSERT_TRUE(RunUntil([] {
+    const std::vector<std::uint8_t> now = CardLevels(288);
+    return now[0] == 11 && now[511] == 22;
+  }));
   std::vector<std::uint8_t> levels = CardLevels(288);
   EXPECT_EQ(levels[0], 11);
   EXPECT_EQ(levels[1], 0);
@@ -123,7 +143,7 @@ TEST_F(CardPluginTest, Isa1512AGetsItsFirmwareAndEveryFrame) {
 
   EXPECT_TRUE(plugin->Call("Disable").True());
   DmxSimClearRecord();
-  posix::RunEventLoopFor(100);
+  RunPastATick();
   EXPECT_EQ(DmxSimGetRecordCount(), 0);  // no ticks after Disable
 }
 
@@ -155,8 +175,7 @@ TEST_P(CardPluginIsaTest, EachModelStartsWithItsImage) {
   EXPECT_EQ(state.image, c.image);
   EXPECT_EQ(state.id, c.id);
   plugin->Call("SetChannel", {100, 200});
-  posix::RunEventLoopFor(120);
-  EXPECT_EQ(CardLevels(c.base)[99], 200);
+  EXPECT_TRUE(RunUntil([&] { return CardLevels(c.base)[99] == 200; }));
   EXPECT_TRUE(Boxes().empty());
   plugin->Call("Disable");
 }
@@ -178,7 +197,7 @@ TEST_F(CardPluginTest, ACardThatDoesNotHoldItsFirmwareIsNotDriven) {
   EXPECT_EQ(Boxes(), Texts{"OpenPort: Could not load OS file"});
   plugin->Call("SetChannel", {1, 50});
   DmxSimClearRecord();
-  posix::RunEventLoopFor(100);
+  RunPastATick();
   EXPECT_EQ(DmxSimGetRecordCount(), 0);
   EXPECT_EQ(CardLevels(256)[0], 0);
 }
@@ -198,9 +217,11 @@ TEST_F(CardPluginTest, UsbInterfaceGetsFramesAndIsStoppedByDisable) {
   Init();
   plugin->Call("SetChannel", {3, 33});  // stored before Enable, sent with every frame
   ASSERT_TRUE(plugin->Call("Enable").Succeeded());
-  posix::RunEventLoopFor(200);
   DmxSimUsbState usb{};
-  DmxSimGetUsbState(&usb);
+  EXPECT_TRUE(RunUntil([&] {
+    DmxSimGetUsbState(&usb);
+    return usb.frames >= 2;
+  }));
   EXPECT_EQ(usb.started, 1);
   EXPECT_GE(usb.frames, 2);
   EXPECT_EQ(usb.lastFrameLength, 512);
@@ -220,8 +241,12 @@ TEST_F(CardPluginTest, ParallelInterfaceGetsTheOpeningAndEachChange) {
   plugin->Call("SetChannel", {1, 77});
   plugin->Call("SetChannel", {256, 5});
   plugin->Call("SetChannel", {300, 9});
-  posix::RunEventLoopFor(150);
   DmxSimParallelState parallel{};
+  EXPECT_TRUE(RunUntil([&] {
+    DmxSimGetParallelState(&parallel);
+    return parallel.commands >= 5;
+  }));
+  RunPastATick();  // and nothing is sent again
   DmxSimGetParallelState(&parallel);
   EXPECT_EQ(parallel.levels[0], 77);
   EXPECT_EQ(parallel.levels[255], 5);

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <regex>
 
-#include "tests/dmxmon/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/udp_endpoint.h"
 
@@ -159,7 +159,7 @@ TEST_P(DmxmonPollTest, SendsOnePollAndShowsTheAnswer) {
   const std::string from = address + ":" + std::to_string(responder.Port());
   EXPECT_EQ(poller.Out(), *c.out ? "answer from " + from + ": " + c.out + "\n" : "");
   EXPECT_NE(poller.Err().find(c.err), std::string::npos) << poller.Err();
-  EXPECT_FALSE(responder.Receive(50)) << "one poll only";
+  EXPECT_TRUE(responder.NothingBeforeAMarker(kGenerousMs)) << "one poll only";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,7 +2,7 @@
 // no olad: each case that listens has a loopback address of its own.
 #include <gtest/gtest.h>
 
-#include "tests/dmxmon/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/udp_endpoint.h"
 

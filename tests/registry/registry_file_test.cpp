@@ -12,7 +12,7 @@
 #include "contract/in_process_server.h"
 #include "contract/registration.h"
 #include "platform/class_registry.h"
-#include "tests/settings/temporary_folder.h"
+#include "tests/support/temp_home.h"
 
 namespace dmx::test {
 namespace {
@@ -26,9 +26,9 @@ class RegistryFileTest : public ::testing::Test {
         << DmxLastErrorText();
   }
 
-  std::filesystem::path RegistryFile() const { return folder.DataFolder() / "registry.ini"; }
+  std::filesystem::path RegistryFile() const { return folder.Data() / "registry.ini"; }
 
-  TemporaryFolder folder;
+  TempHome folder;
 };
 
 TEST_F(RegistryFileTest, KeyPathsMatchWithoutRegardToCase) {
@@ -43,7 +43,7 @@ TEST_F(RegistryFileTest, KeyPathsMatchWithoutRegardToCase) {
   EXPECT_EQ(RegistryValue("CLSID\\{ABCDEF02-0000-0000-0000-000000000000}", ""), std::nullopt);
 
   // One key, one group, under the spelling it was created with.
-  const std::string file = TemporaryFolder::Contents(RegistryFile());
+  const std::string file = TempHome::Contents(RegistryFile());
   EXPECT_EQ(std::count(file.begin(), file.end(), '['), 1) << file;
   EXPECT_TRUE(file.starts_with("[CLSID\\{ABCDEF01-")) << file;
 }
@@ -81,13 +81,13 @@ TEST_F(RegistryFileTest, FailuresAreReportedAndTheFileIsLeftAlone) {
   EXPECT_STRNE(DmxLastErrorText(), "");
 
   const std::string broken = "[CLSID\\{A}\n@=x\n";
-  TemporaryFolder::Write(RegistryFile(), broken);
+  TempHome::Write(RegistryFile(), broken);
   EXPECT_EQ(DmxRegistrySetValue("CLSID\\{B}", "", "y"), -1);
   EXPECT_NE(std::string(DmxLastErrorText()).find(RegistryFile().string()), std::string::npos)
       << DmxLastErrorText();
   EXPECT_EQ(DmxRegistryDeleteKey("CLSID\\{A}"), -1);
   EXPECT_THROW(RegistryValue("CLSID\\{A}", ""), RuntimeError);
-  EXPECT_EQ(TemporaryFolder::Contents(RegistryFile()), broken);
+  EXPECT_EQ(TempHome::Contents(RegistryFile()), broken);
 }
 
 constexpr ServerIdentity kIdentity{
@@ -147,10 +147,10 @@ TEST_F(RegistrationTest, RegistrationGoesInAndComesOutAgain) {
 // registration before anything of it is written.
 TEST_F(RegistrationTest, RegistrationThatCannotBeCompletedLeavesNothing) {
   Set("CLSID\\{00000000-0000-0000-0000-000000000001}", "", "someone else");
-  const std::string before = TemporaryFolder::Contents(RegistryFile());
+  const std::string before = TempHome::Contents(RegistryFile());
   EXPECT_EQ(server.Register(UserClassRegistry(), "/opt/pl\xFFgins/Veltrano.out.so"),
             SELFREG_E_CLASS);
-  EXPECT_EQ(TemporaryFolder::Contents(RegistryFile()), before);
+  EXPECT_EQ(TempHome::Contents(RegistryFile()), before);
   EXPECT_EQ(RegistryValue("CLSID\\" + GuidText(kIdentity.classId), ""), std::nullopt);
 }
 

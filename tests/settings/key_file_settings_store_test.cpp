@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "tests/settings/temporary_folder.h"
+#include "tests/support/temp_home.h"
 
 namespace dmx::test {
 namespace {
@@ -70,10 +70,10 @@ TEST(SettingsFileNameTest, LongNamesKeepAPrefixAndGetADigest) {
 class SettingsStoreTest : public ::testing::Test {
  protected:
   std::filesystem::path FileOf(const std::string& application) const {
-    return folder.ConfigFolder() / SettingsFileName(application);
+    return folder.Settings() / SettingsFileName(application);
   }
 
-  TemporaryFolder folder;
+  TempHome folder;
   KeyFileSettingsStore store;  // the user's settings folder, as the plug-ins use it
 };
 
@@ -108,7 +108,7 @@ TEST_F(SettingsStoreTest, AwkwardNamesAndValuesStayInsideAndReadBack) {
               values[(i + 3) % values.size()])
         << "section " << i;
     std::string inFolder =
-        (folder.ConfigFolder() / SettingsFileName(names[i])).lexically_relative(folder.Root());
+        (folder.Settings() / SettingsFileName(names[i])).lexically_relative(folder.Root());
     expected.insert(inFolder);
   }
   EXPECT_EQ(folder.Files(), expected);  // the settings files and nothing beside them
@@ -143,10 +143,10 @@ TEST_F(SettingsStoreTest, SaveReplacesOneValueAndKeepsEverythingElse) {
       "[Plugins\\Veltrano.out]\n"
       "CardType=3\n"
       "ParPort=888\n";
-  TemporaryFolder::Write(FileOf("Show"), original);
+  TempHome::Write(FileOf("Show"), original);
   store.Save("Show", "Plugins\\Veltrano.out", "CardType", "5");
 
-  const std::string saved = TemporaryFolder::Contents(FileOf("Show"));
+  const std::string saved = TempHome::Contents(FileOf("Show"));
   EXPECT_NE(saved.find("# kept by hand"), std::string::npos) << saved;
   EXPECT_NE(saved.find("Name[de]=Hallo"), std::string::npos) << saved;
   EXPECT_EQ(store.Read("Show", "Other", "Name", ""), "Hello");
@@ -156,7 +156,7 @@ TEST_F(SettingsStoreTest, SaveReplacesOneValueAndKeepsEverythingElse) {
 
 TEST_F(SettingsStoreTest, UnreadableFileFailsClearlyAndIsNeverOverwritten) {
   const std::string broken = "[Plugins\\Veltrano.out\nCardType=1\n";
-  TemporaryFolder::Write(FileOf("Show"), broken);
+  TempHome::Write(FileOf("Show"), broken);
   try {
     store.Read("Show", "Plugins\\Veltrano.out", "CardType", "1");
     ADD_FAILURE() << "the read did not fail";
@@ -164,7 +164,7 @@ TEST_F(SettingsStoreTest, UnreadableFileFailsClearlyAndIsNeverOverwritten) {
     EXPECT_NE(error.Text().find(FileOf("Show").string()), std::string::npos) << error.Text();
   }
   EXPECT_THROW(store.Save("Show", "Plugins\\Veltrano.out", "CardType", "2"), RuntimeError);
-  EXPECT_EQ(TemporaryFolder::Contents(FileOf("Show")), broken);
+  EXPECT_EQ(TempHome::Contents(FileOf("Show")), broken);
   EXPECT_EQ(folder.Files().size(), 1u);  // the file alone, no temporary left behind
 }
 
@@ -172,7 +172,7 @@ TEST_F(SettingsStoreTest, ValuesThatCannotBeReadBackFailTheRead) {
   // Text that is not UTF-8, and an escape sequence that does not exist (which GLib hands back
   // as written, with an error beside it).
   for (const std::string value : {"\xFF\xFE", "10.0.0.2\\x"}) {
-    TemporaryFolder::Write(FileOf("Show"), "[Plugins\\Scenara.out]\nRemoteHost=" + value + "\n");
+    TempHome::Write(FileOf("Show"), "[Plugins\\Scenara.out]\nRemoteHost=" + value + "\n");
     try {
       const std::string read = store.Read("Show", "Plugins\\Scenara.out", "RemoteHost", "");
       ADD_FAILURE() << "read back as '" << read << "'";
@@ -185,14 +185,14 @@ TEST_F(SettingsStoreTest, ValuesThatCannotBeReadBackFailTheRead) {
 
 TEST_F(SettingsStoreTest, WhatAKeyFileCannotHoldIsRefused) {
   store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", "10.0.0.2");
-  const std::string before = TemporaryFolder::Contents(FileOf("Show"));
+  const std::string before = TempHome::Contents(FileOf("Show"));
   for (std::string key : {"", "a=b", "new\nline", " lead", "trail ", "Name[de]"}) {
     EXPECT_THROW(store.Save("Show", "Plugins\\Scenara.out", key, "x"), RuntimeError) << key;
   }
   EXPECT_THROW(store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", "\xFF\xFE"), RuntimeError);
   EXPECT_THROW(store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", std::string("a\0b", 3)),
                RuntimeError);
-  EXPECT_EQ(TemporaryFolder::Contents(FileOf("Show")), before);
+  EXPECT_EQ(TempHome::Contents(FileOf("Show")), before);
   EXPECT_EQ(store.Read("Show", "Plugins\\Scenara.out", "RemoteHost", ""), "10.0.0.2");
 }
 

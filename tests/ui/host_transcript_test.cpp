@@ -7,8 +7,8 @@
 #include <string>
 
 #include "tests/support/automation_client.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
-#include "tests/ui/host_process.h"
 
 namespace dmx::test {
 namespace {
@@ -23,11 +23,11 @@ class HostTranscriptTest : public ::testing::Test {
   int Run(const std::string& script, std::string& output) {
     const std::string path = (home.Root() / "script.txt").string();
     std::ofstream(path, std::ios::binary) << script;
-    HostProcess host({BinDir() + "/dmxhost", "run", "Scenara.clsOutputDriver", path},
-                     HostProcess::Attach::kPipes);
+    ChildProcess host({BinDir() + "/dmxhost", "run", "Scenara.clsOutputDriver", path},
+                      ChildProcess::Attach::kOnePipe);
     EXPECT_TRUE(host.Started());
     const int status = host.Finish(kTimeoutMs);
-    output = host.Output();
+    output = host.Out();
     return status;
   }
 

@@ -9,7 +9,7 @@
 
 #include "netout/frame_datagram.h"
 #include "netout/poll_responder.h"
-#include "tests/dmxmon/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 #include "tests/wireshark/pcap_file.h"
 #include "tools/dmxmon/poll_answer.h"
