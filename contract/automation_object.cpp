@@ -1,8 +1,8 @@
 #include "contract/automation_object.h"
 
+#include "base/ole_text.h"
 #include "base/utf.h"
 #include "contract/in_process_server.h"
-#include "contract/ole_text.h"
 #include "platform/system_automation.h"
 
 namespace dmx {
@@ -10,7 +10,7 @@ namespace {
 
 std::string BstrText(const BSTR* text) {
   if (text == nullptr || *text == nullptr) return {};
-  return Utf16ToUtf8(OleToUtf16(*text, SysStringLen(*text)));
+  return BstrToUtf8(*text);
 }
 
 }  // namespace

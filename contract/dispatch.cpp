@@ -4,8 +4,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/ole_text.h"
 #include "base/utf.h"
-#include "contract/ole_text.h"
 #include "contract/variant_coercion.h"
 
 namespace dmx {
@@ -22,7 +22,8 @@ const MemberSpec* FindMember(std::span<const MemberSpec> members, DISPID id) {
 
 std::u16string View(const OLECHAR* text) {
   if (text == nullptr) return {};
-  return OleToUtf16(text);
+  const OleStringView units(text);
+  return std::u16string(units.begin(), units.end());
 }
 
 struct Arguments {
@@ -136,7 +137,7 @@ HRESULT InvokeMember(const DispatchContext& context, OutputDriver& driver, const
 }  // namespace
 
 BSTR AllocateBstr(std::string_view utf8) {
-  std::basic_string<OLECHAR> text = Utf16ToOle(Utf8ToUtf16(utf8));
+  OleString text = Utf8ToOle(utf8);
   BSTR b = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   if (b == nullptr) throw std::bad_alloc();
   return b;

@@ -89,17 +89,18 @@ HRESULT InProcessServer::CanUnloadNow() const {
 
 HRESULT InProcessServer::Register(ClassRegistry& registry, const std::string& modulePath) {
   try {
-    for (const auto& entry :
-         RegistrationEntries(identity_, modulePath, registry.TypeLibraryPlatform())) {
-      registry.SetValue(entry.key, entry.name, entry.value);
-    }
-    registry.RegisterTypeLibrary(modulePath);
-    return S_OK;
+    registry.SetValues(RegistrationEntries(identity_, modulePath, registry.TypeLibraryPlatform()));
   } catch (...) {
-    // All or nothing: half a registration would name a class that cannot be created.
-    Unregister(registry);
     return SELFREG_E_CLASS;
   }
+  try {
+    registry.RegisterTypeLibrary(modulePath);
+  } catch (...) {
+    // All or nothing: the keys would name a class whose type library the system does not know.
+    Unregister(registry);
+    return SELFREG_E_TYPELIB;
+  }
+  return S_OK;
 }
 
 HRESULT InProcessServer::Unregister(ClassRegistry& registry) {

@@ -23,6 +23,7 @@
 //   address=0x800      the address value the driver reports
 #include "sim/machine_config.h"
 
+#include <charconv>
 #include <cstdint>
 #include <set>
 #include <string_view>
@@ -33,13 +34,6 @@
 
 namespace dmx::sim {
 namespace {
-
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string Strip(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -60,17 +54,14 @@ std::int64_t ParseNumber(std::string_view text, const std::string& what) {
     radix = 16;
     digits.remove_prefix(2);
   }
-  if (digits.empty() || digits.size() > 10)
+  // Ten digits at most, so the value cannot overflow; unsigned, so no second sign gets in.
+  std::uint64_t value = 0;
+  const char* last = digits.data() + digits.size();
+  const auto [end, ec] = std::from_chars(digits.data(), last, value, radix);
+  if (digits.empty() || digits.size() > 10 || ec != std::errc() || end != last)
     throw SimError(what + ": '" + std::string(text) + "' is not a number");
-  std::int64_t value = 0;
-  for (char c : digits) {
-    const int digit = DigitValue(c);
-    if (digit < 0 || digit >= radix) {
-      throw SimError(what + ": '" + std::string(text) + "' is not a number");
-    }
-    value = value * radix + digit;
-  }
-  return negative ? -value : value;
+  const auto signedValue = static_cast<std::int64_t>(value);
+  return negative ? -signedValue : signedValue;
 }
 
 std::int32_t ParseInRange(std::string_view text, std::int64_t low, std::int64_t high,

@@ -10,9 +10,10 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "base/utf.h"
-#include "contract/ole_text.h"
+#include "client/object_creation.h"
 #include "host/script.h"
 #include "host/script_runner.h"
 #include "host/win32/scripted_windows.h"
@@ -107,22 +108,18 @@ int Run(const std::string& progId, const std::wstring& scriptPath) {
   }
   int status = 0;
   {
-    auto name = dmx::Utf16ToOle(dmx::Utf8ToUtf16(progId));
     CLSID classId{};
-    IDispatch* first = nullptr;
-    hr = CLSIDFromProgID(name.c_str(), &classId);
-    if (SUCCEEDED(hr)) {
-      hr = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                            reinterpret_cast<void**>(&first));
-    }
+    dmx::client::ComPtr<IDispatch> first;
+    hr = dmx::client::CreateObject(progId, classId, first);
     if (FAILED(hr)) {
-      std::fprintf(stderr, "dmxhost: cannot create %s: %s\n", progId.c_str(), Describe(hr).c_str());
+      std::fprintf(stderr, "dmxhost: cannot create %s: %s\n", progId.c_str(),
+                   Describe(hr).c_str());
       status = kFailed;
     } else {
       // A person at a console answers the plug-ins' windows; otherwise the host does.
       dmx::host::StartScriptedWindows(stdout, _isatty(_fileno(stdin)) && _isatty(_fileno(stdout)));
       try {
-        dmx::host::ScriptRunner runner(classId, first, stdout);
+        dmx::host::ScriptRunner runner(classId, std::move(first), stdout);
         runner.Run(script);
       } catch (const std::exception& error) {
         std::fprintf(stderr, "dmxhost: %s\n", error.what());

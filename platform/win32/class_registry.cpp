@@ -18,6 +18,21 @@ RuntimeError RegistryError(const ClassesBranch& branch, const std::string& key, 
                           SystemMessage(static_cast<unsigned long>(status)));
 }
 
+// The outermost key on the way to `key` that writing it would create; empty when it exists.
+std::string FirstMissing(ClassesBranch& branch, const std::string& key) {
+  if (branch.Exists(key)) return {};
+  std::string missing = key;
+  for (auto slash = missing.rfind('\\'); slash != std::string::npos; slash = missing.rfind('\\')) {
+    if (branch.Exists(missing.substr(0, slash))) break;
+    missing.resize(slash);
+  }
+  return missing;
+}
+
+void Remember(std::vector<std::string>& created, std::string key) {
+  if (!key.empty()) created.push_back(std::move(key));
+}
+
 }  // namespace
 
 std::string RegistryBranch::Join(const std::string& key) const {
@@ -30,6 +45,11 @@ LONG RegistryBranch::Write(const std::string& key, const std::string& name,
   RegistryKey opened = RegistryKey::Create(root_, Join(key), status);
   if (status != ERROR_SUCCESS) return status;
   return opened.WriteText(name, value);
+}
+
+bool RegistryBranch::Exists(const std::string& key) {
+  LONG status = ERROR_SUCCESS;
+  return static_cast<bool>(RegistryKey::OpenForReading(root_, Join(key), status));
 }
 
 LONG RegistryBranch::Delete(const std::string& key) {
@@ -45,21 +65,35 @@ ClassesBranch& RegistryClassRegistry::Target() const {
   return scope_ == Scope::kUser ? user_ : machine_;
 }
 
-void RegistryClassRegistry::SetValue(const std::string& key, const std::string& name,
-                                     const std::string& value) {
+void RegistryClassRegistry::Write(const RegistryEntry& entry, std::vector<std::string>& created) {
   if (scope_ == Scope::kUndecided) {
-    LONG status = machine_.Write(key, name, value);
+    Remember(created, FirstMissing(machine_, entry.key));
+    LONG status = machine_.Write(entry.key, entry.name, entry.value);
     if (status == ERROR_SUCCESS) {
       scope_ = Scope::kMachine;
       return;
     }
-    if (status != ERROR_ACCESS_DENIED) throw RegistryError(machine_, key, status);
+    created.clear();
+    if (status != ERROR_ACCESS_DENIED) throw RegistryError(machine_, entry.key, status);
     // Without administrator rights: the user's own branch, which HKEY_CLASSES_ROOT shows
     // the user before the machine's.
     scope_ = Scope::kUser;
   }
-  LONG status = Target().Write(key, name, value);
-  if (status != ERROR_SUCCESS) throw RegistryError(Target(), key, status);
+  Remember(created, FirstMissing(Target(), entry.key));
+  LONG status = Target().Write(entry.key, entry.name, entry.value);
+  if (status != ERROR_SUCCESS) throw RegistryError(Target(), entry.key, status);
+}
+
+void RegistryClassRegistry::SetValues(const std::vector<RegistryEntry>& entries) {
+  scope_ = Scope::kUndecided;
+  std::vector<std::string> created;
+  try {
+    for (const auto& entry : entries) Write(entry, created);
+  } catch (...) {
+    // Latest first, each with what is below it.
+    for (auto key = created.rbegin(); key != created.rend(); ++key) Target().Delete(*key);
+    throw;
+  }
 }
 
 void RegistryClassRegistry::DeleteKey(const std::string& key) {

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/class_registry.h"
 
@@ -24,6 +25,7 @@ class ClassesBranch {
   virtual LONG Write(const std::string& key, const std::string& name, const std::string& value) = 0;
   // Removes the key with everything below it; a missing key is ERROR_SUCCESS.
   virtual LONG Delete(const std::string& key) = 0;
+  virtual bool Exists(const std::string& key) = 0;
   // For error texts: "HKEY_LOCAL_MACHINE\Software\Classes".
   virtual std::string Name() const = 0;
 };
@@ -36,6 +38,7 @@ class RegistryBranch final : public ClassesBranch {
 
   LONG Write(const std::string& key, const std::string& name, const std::string& value) override;
   LONG Delete(const std::string& key) override;
+  bool Exists(const std::string& key) override;
   std::string Name() const override { return name_; }
 
  private:
@@ -57,7 +60,9 @@ class RegistryClassRegistry final : public ClassRegistry {
   RegistryClassRegistry(ClassesBranch& machine, ClassesBranch& user,
                         TypeLibraryRegistrar registrar);
 
-  void SetValue(const std::string& key, const std::string& name, const std::string& value) override;
+  // The first value decides the branch for all of them. When one cannot be written, the keys
+  // this call created are removed again.
+  void SetValues(const std::vector<RegistryEntry>& entries) override;
   void DeleteKey(const std::string& key) override;
   std::string TypeLibraryPlatform() const override;
   void RegisterTypeLibrary(const std::string& modulePath) override;
@@ -67,6 +72,7 @@ class RegistryClassRegistry final : public ClassRegistry {
 
  private:
   ClassesBranch& Target() const;
+  void Write(const RegistryEntry& entry, std::vector<std::string>& created);
 
   ClassesBranch& machine_;
   ClassesBranch& user_;

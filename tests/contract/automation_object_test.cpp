@@ -6,9 +6,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/ole_text.h"
 #include "base/utf.h"
 #include "contract/in_process_server.h"
-#include "contract/ole_text.h"
 #include "tests/contract/recording_driver.h"
 
 namespace dmx::test {
@@ -90,9 +90,10 @@ TEST_F(AutomationObjectTest, VirtualTableCallsReachTheDriver) {
   EXPECT_EQ(result, VARIANT_TRUE);
 
   // A zero and a surrogate pair inside.
-  const auto titleText = Utf16ToOle(std::u16string_view(u"Show\0 \xD83D\xDE00", 8));
+  const std::u16string_view titleUnits(u"Show\0 \xD83D\xDE00", 8);
+  const OleString titleText(titleUnits.begin(), titleUnits.end());
   BSTR title = SysAllocStringLen(titleText.data(), 8);
-  BSTR file = SysAllocString(Utf16ToOle(u"Veltrano.out").c_str());
+  BSTR file = SysAllocString(Utf8ToOle("Veltrano.out").c_str());
   BSTR titleBefore = title;
   ASSERT_EQ(object->Init(&title, &file, &result), S_OK);
   EXPECT_EQ(title, titleBefore);
@@ -103,7 +104,7 @@ TEST_F(AutomationObjectTest, VirtualTableCallsReachTheDriver) {
 
   BSTR name = nullptr;
   ASSERT_EQ(object->PluginName(&name), S_OK);
-  EXPECT_EQ(Utf16ToUtf8(OleToUtf16(name, SysStringLen(name))), driver->name);
+  EXPECT_EQ(BstrToUtf8(name), driver->name);
   SysFreeString(name);
 
   EXPECT_EQ(object->Term(nullptr), E_POINTER);
@@ -135,8 +136,8 @@ TEST_F(AutomationObjectTest, CallsByNameReportTheTypeLibraryAsSource) {
                            &exception, nullptr),
             DISP_E_EXCEPTION);
   EXPECT_EQ(static_cast<std::uint32_t>(exception.scode), 0x800A000Du);
-  EXPECT_EQ(Utf16ToUtf8(OleToUtf16(exception.bstrSource)), "Veltrano");
-  EXPECT_EQ(Utf16ToUtf8(OleToUtf16(exception.bstrDescription)), "Type mismatch");
+  EXPECT_EQ(OleToUtf8(exception.bstrSource), "Veltrano");
+  EXPECT_EQ(OleToUtf8(exception.bstrDescription), "Type mismatch");
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
 }

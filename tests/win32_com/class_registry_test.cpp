@@ -30,6 +30,7 @@ class RefusingBranch final : public ClassesBranch {
     return ERROR_ACCESS_DENIED;
   }
   LONG Delete(const std::string& key) override { return inner_.Delete(key); }
+  bool Exists(const std::string& key) override { return inner_.Exists(key); }
   std::string Name() const override { return "refusing " + inner_.Name(); }
 
  private:
@@ -41,6 +42,23 @@ const std::string kModulePath = "C:\\Plug-ins\\Scenara.out.dll";
 struct RegistrarCall {
   std::wstring path;
   bool perUser;
+};
+
+// Fails the Nth write and every one after it, as a full disk would.
+class FailingBranch final : public ClassesBranch {
+ public:
+  FailingBranch(ClassesBranch& inner, int failFrom) : inner_(inner), left_(failFrom) {}
+  LONG Write(const std::string& key, const std::string& name, const std::string& value) override {
+    if (--left_ <= 0) return ERROR_WRITE_FAULT;
+    return inner_.Write(key, name, value);
+  }
+  LONG Delete(const std::string& key) override { return inner_.Delete(key); }
+  bool Exists(const std::string& key) override { return inner_.Exists(key); }
+  std::string Name() const override { return "failing " + inner_.Name(); }
+
+ private:
+  ClassesBranch& inner_;
+  int left_;
 };
 
 class ClassRegistryTest : public ::testing::Test {
@@ -133,6 +151,21 @@ TEST_F(ClassRegistryTest, ARefusedTypeLibraryLeavesNothingRegistered) {
     EXPECT_TRUE(FAILED(server_.Register(registry, kModulePath)));
     EXPECT_FALSE(HoldsRegistration(machine_));
     EXPECT_FALSE(HoldsRegistration(user_));
+  }
+}
+
+TEST_F(ClassRegistryTest, AFailedWriteLeavesNoKeyOfTheRegistration) {
+  const auto entries = RegistrationEntries(net::kIdentity, kModulePath, "win32");
+  for (int failFrom : {2, 5, static_cast<int>(entries.size())}) {
+    FailingBranch machine(machineBranch_, failFrom);
+    RegistryClassRegistry registry(machine, userBranch_,
+                                   [](const std::wstring&, bool) { return S_OK; });
+    EXPECT_EQ(server_.Register(registry, kModulePath), SELFREG_E_CLASS) << failFrom;
+    EXPECT_FALSE(HoldsRegistration(machine_)) << failFrom;
+    EXPECT_FALSE(HoldsRegistration(user_)) << failFrom;
+    // Not even the keys above the class's own ones that only this registration created.
+    LONG status = ERROR_SUCCESS;
+    EXPECT_FALSE(win32::RegistryKey::OpenForReading(machine_, "CLSID", status)) << failFrom;
   }
 }
 

@@ -43,7 +43,7 @@ def expected_values(path, library, identifiers, platform):
         (interface + "\\TypeLib", ""): library_id,
         (interface + "\\TypeLib", "Version"): "1.0",
         (typelib, ""): library,
-        (typelib + "\\0\\" + platform, ""): path,
+        (typelib + "\\409\\" + platform, ""): path,
         (typelib + "\\HELPDIR", ""): folder,
     }
 

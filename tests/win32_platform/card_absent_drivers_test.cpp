@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "cardout/card_module.h"
-#include "cardout/cls_output_driver.h"
+#include "contract/cls_output_driver.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 
@@ -50,7 +50,7 @@ TEST(CardAbsentDriversTest, PcCardAndPciFailWithTheirMessageWhenTheDriverIsMissi
     SCOPED_TRACE(c.message);
     RecordingUiPlatform platform;
     card::CardModule module(platform);
-    card::clsOutputDriver driver(module, [] { return ObjectReference(); });
+    clsOutputDriver<card::CardModule> driver(module, [] { return ObjectReference(); });
     module.CardType = c.type;
     module.PortState.CardAddress = 77;
     driver.Enable();
