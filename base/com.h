@@ -4,6 +4,7 @@
 #if defined(_WIN32)
 #include <oaidl.h>
 #include <objbase.h>
+#include <olectl.h>
 #include <windows.h>
 #else
 #include "base/com_types.h"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "cardout/card_module.h"
-#include "cardout/cls_output_driver.h"
 #include "platform/platform.h"
 #include "sim/dmxsim.h"
 
@@ -85,7 +84,7 @@ void TimerRegularityAgainstBareGlibTimeout(benchmark::State& state) {
   StampingPlatform platform(cardStamps);
   dmx::card::CardModule module(platform);
   module.CardType = 3;
-  dmx::card::clsOutputDriver driver(module, [] { return dmx::ObjectReference(); });
+  dmx::clsOutputDriver<dmx::card::CardModule> driver(module, [] { return dmx::ObjectReference(); });
   for (auto _ : state) {
     driver.Enable();
     if (!module.PortState.UsbOpen) {

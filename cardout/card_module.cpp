@@ -1,27 +1,17 @@
 #include "cardout/card_module.h"
 
-#include "cardout/frm_config.h"
 #include "cardout/frm_main.h"
+#include "cardout/identity.h"
 
 namespace dmx::card {
 
 CardModule::CardModule(Platform& platform)
-    : platform_(platform),
+    : PluginModule(platform, kDisplayName),
       ports_(platform.Libraries()),
       usb_(platform.Libraries()),
       cards_(platform.Libraries()) {}
 
 CardModule::~CardModule() = default;
-
-frmMain& CardModule::FrmMain() {
-  if (!frmMain_) frmMain_ = std::make_unique<frmMain>(*this);
-  return *frmMain_;
-}
-
-frmConfig& CardModule::FrmConfig() {
-  if (!frmConfig_) frmConfig_ = std::make_unique<frmConfig>(*this);
-  return *frmConfig_;
-}
 
 void CardModule::StoreChannel(std::int32_t channel, std::uint8_t value) {
   if (channel < 1 || channel > static_cast<std::int32_t>(kChannels)) return;
@@ -40,16 +30,19 @@ void CardModule::ClosePort() {
     PortState.ActiveType = 0;
     return;
   }
-  if (PortState.ActiveType == card_type::kPcCard || PortState.ActiveType == card_type::kPci) {
-    platform_.Drivers().Close(PortState.DeviceHandle);
+  const bool driverType =
+      PortState.ActiveType == card_type::kPcCard || PortState.ActiveType == card_type::kPci;
+  if (driverType && PortState.DeviceHandleOpen) {
+    PortState.DeviceHandleOpen = false;
+    Services().Drivers().Close(PortState.DeviceHandle);
   }
   PortState.ActiveType = 0;
 }
 
 void CardModule::ReportMessage(std::int32_t level, const std::string& text) {
-  platform_.Trace("level " + std::to_string(level) + ": " + text);
+  Services().Trace("level " + std::to_string(level) + ": " + text);
   if (level != 1) return;
-  platform_.Ui().ShowMessageBox(text, kMessageTitle, MessageIcon::kInformation);
+  Services().Ui().ShowMessageBox(text, kMessageTitle, MessageIcon::kInformation);
 }
 
 }  // namespace dmx::card

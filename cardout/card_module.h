@@ -5,39 +5,30 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "cardout/card_library.h"
 #include "cardout/port_io.h"
 #include "cardout/port_state.h"
 #include "cardout/usb_library.h"
+#include "contract/plugin_module.h"
 #include "platform/platform.h"
 
 namespace dmx::card {
 
 class frmMain;
-class frmConfig;
 
 inline constexpr const char* kMessageTitle = "Veltrano-Universaltreiber";
 
-class CardModule {
+// Its frmMain owns the output timer timSend.
+class CardModule final : public PluginModule<CardModule, frmMain> {
  public:
   explicit CardModule(Platform& platform);
   ~CardModule();
-  CardModule(const CardModule&) = delete;
-  CardModule& operator=(const CardModule&) = delete;
 
-  Platform& Services() { return platform_; }
   PortIo& Ports() { return ports_; }
   UsbLibrary& Usb() { return usb_; }
   CardLibrary& Cards() { return cards_; }
-
-  // The hidden form that owns timSend, created on first use.
-  frmMain& FrmMain();
-  bool HasFrmMain() const { return frmMain_ != nullptr; }
-  // The configuration dialog, created by the first Configure and kept.
-  frmConfig& FrmConfig();
 
   // Channels outside 1..512 are ignored.
   void StoreChannel(std::int32_t channel, std::uint8_t value);
@@ -82,12 +73,16 @@ class CardModule {
   void SendUsbFrame();
   void SendChangedChannels();
 
-  Platform& platform_;
   PortIo ports_;
   UsbLibrary usb_;
   CardLibrary cards_;
-  std::unique_ptr<frmMain> frmMain_;
-  std::unique_ptr<frmConfig> frmConfig_;
 };
 
 }  // namespace dmx::card
+
+namespace dmx {
+
+// The card's own parts: cls_output_driver.cpp and frm_config.cpp.
+DMX_DECLARE_PLUGIN_OPERATIONS(card::CardModule);
+
+}  // namespace dmx

@@ -1,6 +1,5 @@
 // The card plug-in as a loaded library.
 #include "cardout/card_module.h"
-#include "cardout/cls_output_driver.h"
 #include "cardout/identity.h"
 #include "contract/plugin_server.h"
 #include "contract/server_exports.h"
@@ -8,7 +7,7 @@
 namespace dmx {
 
 InProcessServer& ThisServer() {
-  return PluginServer<card::CardModule, card::clsOutputDriver>(card::kIdentity);
+  return PluginServer<card::CardModule>(card::kIdentity);
 }
 
 }  // namespace dmx

@@ -10,7 +10,7 @@ namespace dmx::card {
 bool CardModule::LoadCardOS(std::int32_t base, const std::string& fileName) {
   if (base < 256) return false;
   ReportMessage(3, "LoadCardOS: Trying to load OS file '" + fileName + "'...");
-  ModuleFiles& files = platform_.Files();
+  ModuleFiles& files = Services().Files();
   const std::string path = files.Join(files.Folder(), fileName);
   if (!files.Exists(path)) {
     ReportMessage(1, "LoadCardOS: OS file '" + fileName + "' not found!");

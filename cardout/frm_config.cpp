@@ -1,19 +1,24 @@
-#include "cardout/frm_config.h"
-
+// The configuration dialog of the card plug-in: the interface type and the parallel port's
+// address. Closing the window takes both over, provided the address is a number.
 #include <array>
 
 #include "base/runtime_error.h"
 #include "cardout/card_module.h"
 #include "contract/numeric_text.h"
 
-namespace dmx::card {
+namespace dmx {
 namespace {
 
 constexpr int kTypeOptions = 6;
 
+constexpr const char* kInvalidAddressText =
+    "Keine gültige Parallelport-Addresse eingeben. Bitte geben Sie einen numerischen Wert ein.";
+constexpr const char* kInvalidAddressTitle = "Ungültige Addresse";
+
 }  // namespace
 
-const FormDescription& frmConfig::Description() {
+template <>
+const FormDescription& frmConfig<card::CardModule>::Description() {
   static const FormDescription form = [] {
     FormDescription f{
         .name = "frmConfig", .caption = "Konfiguration", .clientWidth = 3015, .clientHeight = 2895};
@@ -76,20 +81,23 @@ const FormDescription& frmConfig::Description() {
   return form;
 }
 
-void frmConfig::Show() {
-  module_.Services().Ui().ShowDialog(Description(), *this);
-}
-
 // A CardType that names no option leaves every option clear.
-void frmConfig::Load(FormControls& controls) {
-  controls.SetText("txtAdress", "&H" + HexDigits(module_.ParPort));
+//
+// Four hexadecimal digits read back as a signed 16-bit value, so an address from &H8000 to
+// &HFFFF is shown with a leading zero: closing the dialog unedited then keeps it, as it keeps
+// every other address.
+template <>
+void frmConfig<card::CardModule>::Load(FormControls& controls) {
+  const bool wouldReadNegative = module_.ParPort >= 0x8000 && module_.ParPort <= 0xFFFF;
+  controls.SetText("txtAdress", (wouldReadNegative ? "&H0" : "&H") + HexDigits(module_.ParPort));
   for (int i = 0; i < kTypeOptions; ++i) {
     controls.SetValue("optType", i, module_.CardType == i + 1);
   }
 }
 
 // A number that does not fit ParPort is refused like text that is no number.
-bool frmConfig::Unload(FormControls& controls) {
+template <>
+bool frmConfig<card::CardModule>::Unload(FormControls& controls) {
   const std::string& text = controls.Text("txtAdress");
   bool accepted = IsNumericText(text, module_.Services().UserNumberFormat());
   std::int32_t address = 0;
@@ -112,4 +120,4 @@ bool frmConfig::Unload(FormControls& controls) {
   return true;
 }
 
-}  // namespace dmx::card
+}  // namespace dmx

@@ -64,7 +64,7 @@ struct CardModule::DriverQuery {
 
 void CardModule::OpenPort(std::uint8_t cardType, std::int32_t parPort, std::int32_t parPortWait) {
   ReportMessage(3, "OpenPort: Trying to open interface type " + std::to_string(cardType));
-  PortState.PerfFrequency = platform_.Time().Frequency();
+  PortState.PerfFrequency = Services().Time().Frequency();
   PortState.ParallelWait = parPortWait;
   PortState.ActiveType = cardType;
   switch (cardType) {
@@ -197,7 +197,7 @@ std::uint8_t CardModule::StartIsaCard(std::int32_t base, bool byControlWrite) {
   } else {
     ReadControlRegister(ports_, base);
   }
-  platform_.Time().Sleep(kCardStartMilliseconds);
+  Services().Time().Sleep(kCardStartMilliseconds);
   std::uint8_t id = ReadCardMemory(ports_, base, kCardIdAddress);
   ReportMessage(3, "OpenPort: Card ID is " + Hex(id));
   return id;
@@ -232,7 +232,7 @@ void CardModule::OpenUsb() {
 // its address does not derive) is closed at once. ActiveType goes back to 0 before the box, so
 // a tick while it is shown leaves the interface alone.
 void CardModule::OpenDriverInterface(const DriverQuery& query) {
-  DeviceDrivers& drivers = platform_.Drivers();
+  DeviceDrivers& drivers = Services().Drivers();
   std::int32_t handle = drivers.Open(query.driverName, query.access, query.share);
   if (handle == DeviceDrivers::kInvalidHandle) {
     PortState.ActiveType = 0;
@@ -268,6 +268,7 @@ void CardModule::OpenDriverInterface(const DriverQuery& query) {
   }
   PortState.CardAddress = address;
   PortState.DeviceHandle = handle;
+  PortState.DeviceHandleOpen = true;
   ReportMessage(3,
                 "OpenPort: Card adress is " + Hex(PortState.CardAddress) + ", starting DMX output");
   std::int32_t channels = 512;

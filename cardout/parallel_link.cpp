@@ -17,7 +17,7 @@ constexpr std::uint8_t kStatusOffline = 64;
 }  // namespace
 
 void CardModule::WaitMicroseconds(std::int32_t us) {
-  Clock& clock = platform_.Time();
+  Clock& clock = Services().Time();
   const std::int64_t start = clock.Counter();
   for (;;) {
     if (us > kSpinLimitMicroseconds) clock.Sleep(1);

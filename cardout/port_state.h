@@ -26,6 +26,10 @@ struct PortStateRecord {
   std::int32_t CardAddress = 0;    // ISA base, or the PC-card / PCI address; 0: none
   bool UsbOpen = false;
   std::int32_t DeviceHandle = 0;  // keeps its value after being closed
+  // DeviceHandle was opened here and is not closed yet; only then does ClosePort close it. An
+  // opening that fails with ActiveType set leaves DeviceHandle at 0 (on Linux the host's
+  // standard input) or at a number closed long ago that may now belong to something else.
+  bool DeviceHandleOpen = false;
   std::int32_t ParallelAddress = 0;
   std::int32_t ParallelWait = 0;    // handshake wait in microseconds
   std::uint8_t KeepAliveCount = 0;  // USB frames since the last keep-alive

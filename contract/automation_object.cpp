@@ -1,14 +1,16 @@
 #include "contract/automation_object.h"
 
+#include "base/ole_text.h"
 #include "base/utf.h"
 #include "contract/in_process_server.h"
+#include "platform/system_automation.h"
 
 namespace dmx {
 namespace {
 
 std::string BstrText(const BSTR* text) {
   if (text == nullptr || *text == nullptr) return {};
-  return Utf16ToUtf8(std::u16string_view(*text, SysStringLen(*text)));
+  return BstrToUtf8(*text);
 }
 
 }  // namespace
@@ -36,6 +38,13 @@ HRESULT AutomationObject::QueryInterface(REFIID riid, void** ppvObject) {
     AddRef();
     return S_OK;
   }
+#if defined(_WIN32)
+  if (IsEqualGUID(riid, IID_ISupportErrorInfo)) {
+    *ppvObject = static_cast<ISupportErrorInfo*>(this);
+    AddRef();
+    return S_OK;
+  }
+#endif
   *ppvObject = nullptr;
   return E_NOINTERFACE;
 }
@@ -52,13 +61,15 @@ ULONG AutomationObject::Release() {
 
 HRESULT AutomationObject::GetTypeInfoCount(UINT* pctinfo) {
   if (pctinfo == nullptr) return E_POINTER;
-  *pctinfo = 0;
+  *pctinfo = SystemHasTypeInformation() ? 1 : 0;
   return S_OK;
 }
 
-HRESULT AutomationObject::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
+HRESULT AutomationObject::GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) {
   if (ppTInfo != nullptr) *ppTInfo = nullptr;
-  return DISP_E_BADINDEX;
+  if (iTInfo != 0 || !SystemHasTypeInformation()) return DISP_E_BADINDEX;
+  if (ppTInfo == nullptr) return E_POINTER;
+  return LoadEmbeddedTypeInfo(server_.Identity().interfaceId, ppTInfo);
 }
 
 HRESULT AutomationObject::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID,
@@ -73,16 +84,29 @@ HRESULT AutomationObject::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wF
   AddRef();
   HRESULT hr = DispatchInvoke(server_.Dispatch(), *driver_, dispIdMember, riid, wFlags, pDispParams,
                               pVarResult, pExcepInfo, puArgErr);
+  if (hr == DISP_E_EXCEPTION && pExcepInfo != nullptr) {
+    SetThreadErrorInfo(server_.Identity().interfaceId, *pExcepInfo);
+  }
   Release();
   return hr;
+}
+
+template <typename Call>
+HRESULT AutomationObject::VtableCall(Call&& call) {
+  EXCEPINFO report{};
+  HRESULT hr = GuardedCall(server_.Identity().typeLibraryName, &report, call);
+  if (hr != DISP_E_EXCEPTION) return hr;
+  SetThreadErrorInfo(server_.Identity().interfaceId, report);
+  SysFreeString(report.bstrSource);
+  SysFreeString(report.bstrDescription);
+  return report.scode;
 }
 
 template <typename Call>
 HRESULT AutomationObject::BooleanCall(VARIANT_BOOL* result, Call&& call) {
   if (result == nullptr) return E_POINTER;
   AddRef();
-  HRESULT hr = GuardedCall(server_.Identity().typeLibraryName, nullptr,
-                           [&] { *result = call() ? VARIANT_TRUE : VARIANT_FALSE; });
+  HRESULT hr = VtableCall([&] { *result = call() ? VARIANT_TRUE : VARIANT_FALSE; });
   Release();
   return hr;
 }
@@ -97,8 +121,7 @@ HRESULT AutomationObject::Enable(VARIANT_BOOL* result) {
 
 HRESULT AutomationObject::PluginName(BSTR* result) {
   if (result == nullptr) return E_POINTER;
-  return GuardedCall(server_.Identity().typeLibraryName, nullptr,
-                     [&] { *result = AllocateBstr(driver_->PluginName()); });
+  return VtableCall([&] { *result = AllocateBstr(driver_->PluginName()); });
 }
 
 HRESULT AutomationObject::SetChannel(LONG* channel, LONG* value, VARIANT_BOOL* result) {
@@ -119,5 +142,13 @@ HRESULT AutomationObject::Init(BSTR* callingAppTitle, BSTR* myFilename, VARIANT_
 HRESULT AutomationObject::Term(VARIANT_BOOL* result) {
   return BooleanCall(result, [&] { return driver_->Term(); });
 }
+
+#if defined(_WIN32)
+HRESULT AutomationObject::InterfaceSupportsErrorInfo(REFIID riid) {
+  return IsEqualGUID(riid, server_.Identity().interfaceId) || IsEqualGUID(riid, IID_IDispatch)
+             ? S_OK
+             : S_FALSE;
+}
+#endif
 
 }  // namespace dmx

@@ -10,7 +10,15 @@
 
 namespace dmx {
 
-class AutomationObject final : public _clsOutputDriver {
+// The interfaces the object implements. On Windows it also tells the system that its failing
+// calls leave the thread's error information, for hosts that call through the virtual table.
+#if defined(_WIN32)
+struct AutomationInterfaces : _clsOutputDriver, ISupportErrorInfo {};
+#else
+struct AutomationInterfaces : _clsOutputDriver {};
+#endif
+
+class AutomationObject final : public AutomationInterfaces {
  public:
   // Starts with one reference, which the creator owns.
   AutomationObject(InProcessServer& server, const InProcessServer::DriverFactory& factory);
@@ -39,7 +47,15 @@ class AutomationObject final : public _clsOutputDriver {
                                  VARIANT_BOOL* result) override;
   HRESULT STDMETHODCALLTYPE Term(VARIANT_BOOL* result) override;
 
+#if defined(_WIN32)
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override;
+#endif
+
  private:
+  // A call through the virtual table: the status of what `call` raises, also recorded as the
+  // thread's error information.
+  template <typename Call>
+  HRESULT VtableCall(Call&& call);
   template <typename Call>
   HRESULT BooleanCall(VARIANT_BOOL* result, Call&& call);
 

@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/ole_text.h"
 #include "base/utf.h"
 #include "contract/variant_coercion.h"
 
@@ -19,9 +20,10 @@ const MemberSpec* FindMember(std::span<const MemberSpec> members, DISPID id) {
   return nullptr;
 }
 
-std::u16string_view View(const OLECHAR* text) {
+std::u16string View(const OLECHAR* text) {
   if (text == nullptr) return {};
-  return std::u16string_view(text);
+  const OleStringView units(text);
+  return std::u16string(units.begin(), units.end());
 }
 
 struct Arguments {
@@ -135,7 +137,7 @@ HRESULT InvokeMember(const DispatchContext& context, OutputDriver& driver, const
 }  // namespace
 
 BSTR AllocateBstr(std::string_view utf8) {
-  std::u16string text = Utf8ToUtf16(utf8);
+  OleString text = Utf8ToOle(utf8);
   BSTR b = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   if (b == nullptr) throw std::bad_alloc();
   return b;

@@ -89,23 +89,31 @@ HRESULT InProcessServer::CanUnloadNow() const {
 
 HRESULT InProcessServer::Register(ClassRegistry& registry, const std::string& modulePath) {
   try {
-    for (const auto& entry :
-         RegistrationEntries(identity_, modulePath, registry.TypeLibraryPlatform())) {
-      registry.SetValue(entry.key, entry.name, entry.value);
-    }
-    return S_OK;
+    registry.SetValues(RegistrationEntries(identity_, modulePath, registry.TypeLibraryPlatform()));
   } catch (...) {
     return SELFREG_E_CLASS;
   }
+  try {
+    registry.RegisterTypeLibrary(modulePath);
+  } catch (...) {
+    // All or nothing: the keys would name a class whose type library the system does not know.
+    Unregister(registry);
+    return SELFREG_E_TYPELIB;
+  }
+  return S_OK;
 }
 
 HRESULT InProcessServer::Unregister(ClassRegistry& registry) {
-  try {
-    for (const auto& key : RegistrationKeys(identity_)) registry.DeleteKey(key);
-    return S_OK;
-  } catch (...) {
-    return SELFREG_E_CLASS;
+  // A key that cannot be removed does not keep the others.
+  HRESULT result = S_OK;
+  for (const auto& key : RegistrationKeys(identity_)) {
+    try {
+      registry.DeleteKey(key);
+    } catch (...) {
+      result = SELFREG_E_CLASS;
+    }
   }
+  return result;
 }
 
 }  // namespace dmx

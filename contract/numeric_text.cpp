@@ -1,6 +1,7 @@
 #include "contract/numeric_text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -19,13 +20,6 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
@@ -36,21 +30,6 @@ bool Consume(std::string_view& text, std::string_view token) {
   if (token.empty() || !text.starts_with(token)) return false;
   text.remove_prefix(token.size());
   return true;
-}
-
-std::optional<NumericValue> ParseLiteral(std::string_view digits, int base) {
-  if (digits.empty()) return std::nullopt;
-  NumericValue result;
-  result.isLiteral = true;
-  const int bitsPerDigit = base == 16 ? 4 : 3;
-  for (char c : digits) {
-    int v = HexValue(c);
-    if (v < 0 || v >= base) return std::nullopt;
-    if ((result.literalBits >> (64 - bitsPerDigit)) != 0) result.literalTooLong = true;
-    result.literalBits = (result.literalBits << bitsPerDigit) | static_cast<std::uint64_t>(v);
-  }
-  result.value = static_cast<double>(result.literalBits);
-  return result;
 }
 
 // The value of a plain number ("-123.45e6") that from_chars found outside the double range:
@@ -80,74 +59,130 @@ double OutOfRangeValue(std::string_view plain) {
   return negative ? -0.0 : 0.0;
 }
 
-// Digits are copied into a plain "-123.45e6" form, which from_chars reads without locale.
-std::optional<NumericValue> ParseDecimal(std::string_view text, const NumberFormat& format) {
+// A number read from the start of a text. The numeric conversion and the literal reading share
+// it: they differ only in the separators they pass and in how much of the text must belong to
+// the number.
+struct ScannedNumber {
+  enum class Kind { kNothing, kLiteral, kPlain };
+  Kind kind = Kind::kNothing;
+  std::size_t length = 0;  // characters that belong to the number
+  // "&H" and "&O" literals: the digits as written, and their value unless it passes 64 bits.
+  int base = 0;
+  std::size_t digits = 0;
+  std::uint64_t bits = 0;
+  bool tooLong = false;
+  // Plain numbers: the value, and whether from_chars found it beyond the double range.
+  double value = 0.0;
+  bool outOfRange = false;
+};
+
+// A literal's digits, as far as they go; "&H" followed by no digit is a literal without digits.
+ScannedNumber ScanLiteral(std::string_view text, int base) {
+  ScannedNumber number;
+  number.kind = ScannedNumber::Kind::kLiteral;
+  number.base = base;
+  const char* first = text.data() + 2;
+  const auto [end, ec] = std::from_chars(first, text.data() + text.size(), number.bits, base);
+  number.digits = static_cast<std::size_t>(end - first);
+  number.tooLong = ec == std::errc::result_out_of_range;
+  if (number.tooLong) number.bits = 0;
+  number.length = 2 + number.digits;
+  return number;
+}
+
+// An optional sign, digits (with group separators after the first), an optional fraction and an
+// exponent that counts only with digits of its own. Digits are copied into a plain "-123.45e6"
+// form, which from_chars reads without locale.
+ScannedNumber ScanPlain(std::string_view text, std::string_view decimalSeparator,
+                        std::string_view groupSeparator) {
+  ScannedNumber number;
   std::string plain;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    if (text.front() == '-') plain.push_back('-');
-    text.remove_prefix(1);
+  std::string_view rest = text;
+  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+    if (rest.front() == '-') plain.push_back('-');
+    rest.remove_prefix(1);
   }
   std::size_t digits = 0;
-  while (!text.empty()) {
-    if (IsDigit(text.front())) {
-      plain.push_back(text.front());
-      text.remove_prefix(1);
+  while (!rest.empty()) {
+    if (IsDigit(rest.front())) {
+      plain.push_back(rest.front());
+      rest.remove_prefix(1);
       ++digits;
-    } else if (digits > 0 && Consume(text, format.groupSeparator)) {
+    } else if (digits > 0 && Consume(rest, groupSeparator)) {
       continue;
     } else {
       break;
     }
   }
-  if (Consume(text, format.decimalSeparator)) {
+  if (Consume(rest, decimalSeparator)) {
     plain.push_back('.');
-    while (!text.empty() && IsDigit(text.front())) {
-      plain.push_back(text.front());
-      text.remove_prefix(1);
+    while (!rest.empty() && IsDigit(rest.front())) {
+      plain.push_back(rest.front());
+      rest.remove_prefix(1);
       ++digits;
     }
   }
-  if (digits == 0) return std::nullopt;
-  if (!text.empty() && (text.front() == 'e' || text.front() == 'E')) {
-    text.remove_prefix(1);
-    plain.push_back('e');
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-      plain.push_back(text.front());
-      text.remove_prefix(1);
+  if (digits == 0) return number;
+  if (!rest.empty() && (rest.front() == 'e' || rest.front() == 'E')) {
+    std::string_view exponent = rest.substr(1);
+    std::string exponentText = "e";
+    if (!exponent.empty() && (exponent.front() == '+' || exponent.front() == '-')) {
+      exponentText.push_back(exponent.front());
+      exponent.remove_prefix(1);
     }
     std::size_t exponentDigits = 0;
-    while (!text.empty() && IsDigit(text.front())) {
-      plain.push_back(text.front());
-      text.remove_prefix(1);
+    while (!exponent.empty() && IsDigit(exponent.front())) {
+      exponentText.push_back(exponent.front());
+      exponent.remove_prefix(1);
       ++exponentDigits;
     }
-    if (exponentDigits == 0) return std::nullopt;
+    if (exponentDigits > 0) {
+      plain += exponentText;
+      rest = exponent;
+    }
   }
-  if (!text.empty()) return std::nullopt;
-
-  NumericValue result;
-  const char* first = plain.data();
-  const char* last = plain.data() + plain.size();
-  auto [end, ec] = std::from_chars(first, last, result.value);
+  number.kind = ScannedNumber::Kind::kPlain;
+  number.length = text.size() - rest.size();
+  const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), number.value);
+  (void)end;
   if (ec == std::errc::result_out_of_range) {
-    result.value = OutOfRangeValue(plain);
-  } else if (ec != std::errc() || end != last) {
-    return std::nullopt;
+    number.outOfRange = true;
+    number.value = OutOfRangeValue(plain);
   }
-  return result;
+  return number;
+}
+
+ScannedNumber ScanNumber(std::string_view text, std::string_view decimalSeparator,
+                         std::string_view groupSeparator) {
+  if (text.size() >= 2 && text[0] == '&') {
+    const char kind = text[1];
+    if (kind == 'H' || kind == 'h') return ScanLiteral(text, 16);
+    if (kind == 'O' || kind == 'o') return ScanLiteral(text, 8);
+    return {};
+  }
+  return ScanPlain(text, decimalSeparator, groupSeparator);
 }
 
 }  // namespace
 
 std::optional<NumericValue> ParseNumericText(std::string_view text, const NumberFormat& format) {
   text = Trim(text);
-  if (text.size() >= 2 && text[0] == '&') {
-    char kind = text[1];
-    if (kind == 'H' || kind == 'h') return ParseLiteral(text.substr(2), 16);
-    if (kind == 'O' || kind == 'o') return ParseLiteral(text.substr(2), 8);
+  const ScannedNumber number = ScanNumber(text, format.decimalSeparator, format.groupSeparator);
+  // The whole text is the number, and a literal has digits.
+  if (number.kind == ScannedNumber::Kind::kNothing || number.length != text.size()) {
     return std::nullopt;
   }
-  return ParseDecimal(text, format);
+  NumericValue result;
+  if (number.kind == ScannedNumber::Kind::kLiteral) {
+    if (number.digits == 0) return std::nullopt;
+    result.isLiteral = true;
+    result.literalTooLong = number.tooLong;
+    result.literalBits = number.bits;
+    result.value = static_cast<double>(number.bits);
+  } else {
+    result.value = number.value;
+  }
+  return result;
 }
 
 bool IsNumericText(std::string_view text, const NumberFormat& format) {
@@ -157,11 +192,20 @@ bool IsNumericText(std::string_view text, const NumberFormat& format) {
 
 namespace {
 
-double LiteralValue(std::uint64_t bits, bool tooLong) {
-  if (tooLong) return HUGE_VAL;
-  if (bits <= 0xFFFF) return static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
-  if (bits <= 0xFFFFFFFFu) return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
-  return static_cast<double>(bits);
+// The width of a literal follows the digits written, not their value: up to four hexadecimal
+// digits are a 16-bit value ("&HFFFF" is -1, "&H0FFFF" 65535), and so are up to six octal
+// digits while they fit 16 bits ("&O177777" is -1, "&O200000" 65536). Longer literals are 32-bit
+// values, and beyond 32 bits the plain value.
+double LiteralValue(const ScannedNumber& number) {
+  if (number.tooLong) return HUGE_VAL;
+  const std::size_t shortDigits = number.base == 16 ? 4 : 6;
+  if (number.digits <= shortDigits && number.bits <= 0xFFFF) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(number.bits));
+  }
+  if (number.bits <= 0xFFFFFFFFu) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(number.bits));
+  }
+  return static_cast<double>(number.bits);
 }
 
 }  // namespace
@@ -171,60 +215,17 @@ double ReadNumberLiteral(std::string_view text) {
   for (char c : text) {
     if (c != ' ' && c != '\t' && c != '\n') squeezed.push_back(c);
   }
-  std::string_view rest = squeezed;
-  if (rest.size() >= 2 && rest[0] == '&') {
-    int base = (rest[1] == 'H' || rest[1] == 'h') ? 16 : (rest[1] == 'O' || rest[1] == 'o') ? 8 : 0;
-    if (base == 0) return 0.0;
-    std::uint64_t bits = 0;
-    bool tooLong = false;
-    const int bitsPerDigit = base == 16 ? 4 : 3;
-    for (char c : rest.substr(2)) {
-      int v = HexValue(c);
-      if (v < 0 || v >= base) break;
-      if ((bits >> (64 - bitsPerDigit)) != 0) tooLong = true;
-      bits = (bits << bitsPerDigit) | static_cast<std::uint64_t>(v);
-    }
-    return LiteralValue(bits, tooLong);
+  const ScannedNumber number = ScanNumber(squeezed, ".", "");
+  switch (number.kind) {
+    case ScannedNumber::Kind::kLiteral:
+      return LiteralValue(number);
+    case ScannedNumber::Kind::kPlain:
+      // Too small for a double reads as zero, without a sign.
+      return number.outOfRange && number.value == 0.0 ? 0.0 : number.value;
+    case ScannedNumber::Kind::kNothing:
+      break;
   }
-  std::string plain;
-  std::size_t i = 0;
-  if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) {
-    if (rest[i] == '-') plain.push_back('-');
-    ++i;
-  }
-  std::size_t digits = 0;
-  while (i < rest.size() && IsDigit(rest[i])) {
-    plain.push_back(rest[i++]);
-    ++digits;
-  }
-  if (i < rest.size() && rest[i] == '.') {
-    plain.push_back('.');
-    ++i;
-    while (i < rest.size() && IsDigit(rest[i])) {
-      plain.push_back(rest[i++]);
-      ++digits;
-    }
-  }
-  if (digits == 0) return 0.0;
-  if (i < rest.size() && (rest[i] == 'e' || rest[i] == 'E')) {
-    std::size_t j = i + 1;
-    std::string exponent = "e";
-    if (j < rest.size() && (rest[j] == '+' || rest[j] == '-')) exponent.push_back(rest[j++]);
-    std::size_t exponentDigits = 0;
-    while (j < rest.size() && IsDigit(rest[j])) {
-      exponent.push_back(rest[j++]);
-      ++exponentDigits;
-    }
-    if (exponentDigits > 0) plain += exponent;
-  }
-  double value = 0.0;
-  auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-  (void)end;
-  if (ec == std::errc::result_out_of_range) {
-    double outside = OutOfRangeValue(plain);
-    return outside == 0.0 ? 0.0 : outside;
-  }
-  return value;
+  return 0.0;
 }
 
 std::int32_t DoubleToInt32(double value) {
@@ -266,13 +267,14 @@ std::string DecimalText(std::int64_t value) {
 }
 
 std::string HexDigits(std::int32_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  auto bits = static_cast<std::uint32_t>(value);
-  std::string out;
-  do {
-    out.insert(out.begin(), kDigits[bits & 0xF]);
-    bits >>= 4;
-  } while (bits != 0);
+  std::array<char, 8> digits{};
+  const auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                       static_cast<std::uint32_t>(value), 16);
+  (void)ec;  // eight digits hold every 32-bit value
+  std::string out(digits.data(), end);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  }
   return out;
 }
 

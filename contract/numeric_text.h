@@ -19,9 +19,9 @@ namespace dmx {
 // A number read from text: hexadecimal and octal literals keep their bit pattern, everything
 // else is a floating value (infinite when it exceeds the double range).
 struct NumericValue {
-  bool isLiteral = false;       // "&H" or "&O"
-  bool literalTooLong = false;  // more than 64 bits of digits
-  std::uint64_t literalBits = 0;
+  bool isLiteral = false;         // "&H" or "&O"
+  bool literalTooLong = false;    // more than 64 bits of digits
+  std::uint64_t literalBits = 0;  // 0 when too long
   double value = 0.0;
 };
 
@@ -37,8 +37,9 @@ std::int32_t TextToInt32(std::string_view text, const NumberFormat& format);
 bool IsNumericText(std::string_view text, const NumberFormat& format);
 
 // The locale-independent literal reading: blanks, tabs and line feeds are skipped anywhere;
-// "&H" introduces hexadecimal and "&O" octal digits (a value up to 0xFFFF is a signed 16-bit
-// value, a larger one a signed 32-bit value, beyond that the plain value); otherwise an
+// "&H" introduces hexadecimal and "&O" octal digits, whose width follows the digits written
+// (up to four hexadecimal digits, or up to six octal digits within 16 bits, are a signed 16-bit
+// value; longer ones a signed 32-bit value; beyond 32 bits the plain value); otherwise an
 // optional sign, digits, an optional fraction after a full stop and an optional exponent.
 // Reading stops at the first character that cannot continue the number; nothing read is 0.
 double ReadNumberLiteral(std::string_view text);

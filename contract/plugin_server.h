@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "contract/cls_output_driver.h"
 #include "contract/in_process_server.h"
 #include "platform/platform.h"
 
@@ -20,12 +21,13 @@ struct LoadedPlugin {
   }
 };
 
-template <typename Module, typename Driver>
+template <typename Module>
 InProcessServer& PluginServer(const ServerIdentity& identity) {
   static InProcessServer server(
       identity,
       [](SelfReference self) {
-        return std::make_unique<Driver>(LoadedPlugin<Module>::Get().module, std::move(self));
+        return std::make_unique<clsOutputDriver<Module>>(LoadedPlugin<Module>::Get().module,
+                                                         std::move(self));
       },
       [] { return LoadedPlugin<Module>::Get().platform->UserNumberFormat(); });
   return server;

@@ -1,5 +1,7 @@
 #include "contract/registration.h"
 
+#include <filesystem>
+
 #include "base/guid_text.h"
 
 namespace dmx {
@@ -8,9 +10,16 @@ namespace {
 // Interfaces described by a type library are marshalled by the platform's automation marshaler.
 constexpr const char* kAutomationMarshaler = "{00020424-0000-0000-C000-000000000046}";
 
+// The type library registers in the locale it was written for, US English.
+constexpr const char* kTypeLibraryLocale = "409";
+
+// The folder by the rules of the system the server runs on: "C:\x\y.dll" is in "C:\x" on
+// Windows and a file name without a folder on Linux, where a backslash is an ordinary
+// character. The path is UTF-8 whatever the system's narrow encoding, hence char8_t.
 std::string Folder(const std::string& path) {
-  auto slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  const std::u8string folder =
+      std::filesystem::path(std::u8string(path.begin(), path.end())).parent_path().u8string();
+  return std::string(folder.begin(), folder.end());
 }
 
 std::string VersionText(const ServerIdentity& identity) {
@@ -43,7 +52,7 @@ std::vector<RegistryEntry> RegistrationEntries(const ServerIdentity& identity,
       {interfaceKey + "\\TypeLib", "", library},
       {interfaceKey + "\\TypeLib", "Version", VersionText(identity)},
       {libraryKey, "", std::string(identity.typeLibraryName)},
-      {libraryKey + "\\0\\" + typeLibraryPlatform, "", modulePath},
+      {libraryKey + "\\" + kTypeLibraryLocale + "\\" + typeLibraryPlatform, "", modulePath},
       {libraryKey + "\\FLAGS", "", "0"},
       {libraryKey + "\\HELPDIR", "", Folder(modulePath)},
   };

@@ -6,14 +6,9 @@
 #include <vector>
 
 #include "contract/server_identity.h"
+#include "platform/class_registry.h"
 
 namespace dmx {
-
-struct RegistryEntry {
-  std::string key;
-  std::string name;  // empty: the key's default value
-  std::string value;
-};
 
 std::vector<RegistryEntry> RegistrationEntries(const ServerIdentity& identity,
                                                const std::string& modulePath,

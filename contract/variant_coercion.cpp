@@ -1,129 +1,125 @@
 #include "contract/variant_coercion.h"
 
 #include <charconv>
-#include <cinttypes>
-#include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
+#include <variant>
 
+#include "base/ole_text.h"
 #include "base/runtime_error.h"
-#include "base/utf.h"
-#include "contract/rounding.h"
 
 namespace dmx {
 namespace {
 
-// The value a by-reference argument points to, as a by-value variant (sharing any string).
-// Nested references to variants are followed a few levels deep.
-HRESULT Dereference(const VARIANT& in, VARIANT& out) {
-  const VARIANT* current = &in;
-  for (int depth = 0; depth < 4; ++depth) {
-    VARTYPE vt = current->vt;
-    if ((vt & VT_BYREF) == 0) {
-      out = *current;
-      return S_OK;
-    }
-    if (current->byref == nullptr) return E_POINTER;
-    VARTYPE base = static_cast<VARTYPE>(vt & ~VT_BYREF);
-    if (base == VT_VARIANT) {
-      current = current->pvarVal;
-      continue;
-    }
-    if (base & VT_ARRAY) return DISP_E_TYPEMISMATCH;
-    out = VARIANT{};
-    out.vt = base;
-    switch (base) {
-      case VT_I1:
-        out.cVal = *current->pcVal;
-        break;
-      case VT_UI1:
-        out.bVal = *current->pbVal;
-        break;
-      case VT_I2:
-        out.iVal = *current->piVal;
-        break;
-      case VT_UI2:
-        out.uiVal = *current->puiVal;
-        break;
-      case VT_I4:
-        out.lVal = *current->plVal;
-        break;
-      case VT_UI4:
-        out.ulVal = *current->pulVal;
-        break;
-      case VT_INT:
-        out.intVal = *current->pintVal;
-        break;
-      case VT_UINT:
-        out.uintVal = *current->puintVal;
-        break;
-      case VT_I8:
-        out.llVal = *current->pllVal;
-        break;
-      case VT_UI8:
-        out.ullVal = *current->pullVal;
-        break;
-      case VT_R4:
-        out.fltVal = *current->pfltVal;
-        break;
-      case VT_R8:
-        out.dblVal = *current->pdblVal;
-        break;
-      case VT_DATE:
-        out.date = *current->pdate;
-        break;
-      case VT_CY:
-        out.cyVal = *current->pcyVal;
-        break;
-      case VT_BOOL:
-        out.boolVal = *current->pboolVal;
-        break;
-      case VT_BSTR:
-        out.bstrVal = *current->pbstrVal;
-        break;
-      case VT_ERROR:
-        out.scode = *current->pscode;
-        break;
-      case VT_DISPATCH:
-      case VT_UNKNOWN:
-      case VT_DECIMAL:
-        return DISP_E_TYPEMISMATCH;
-      default:
-        return DISP_E_BADVARTYPE;
-    }
-    return S_OK;
-  }
-  return DISP_E_TYPEMISMATCH;
+// An argument read once, references followed: the value in the form the conversions know,
+// or why it has none.
+struct Empty {};
+struct Signed {
+  std::int64_t value;
+};
+struct Unsigned {
+  std::uint64_t value;
+};
+struct Floating {
+  double value;
+  int significantDigits;  // of its text: 7 in single, 15 in double precision
+};
+struct Date {
+  double value;  // converts as a number, but has no text form
+};
+struct Currency {
+  std::int64_t scaled;  // a count of ten-thousandths
+};
+struct Boolean {
+  VARIANT_BOOL value;  // as stored: any value but 0 is true, the number is the value itself
+};
+struct Text {
+  BSTR value;
+};
+struct Refused {
+  HRESULT status;
+};
+using Scalar =
+    std::variant<Empty, Signed, Unsigned, Floating, Date, Currency, Boolean, Text, Refused>;
+
+// References to variants are followed this deep; a longer chain (or a cycle) is refused.
+constexpr int kMaxVariantReferences = 3;
+
+// Reads without regard to alignment or to which member of the union was written last.
+template <typename T>
+T Load(const void* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
 }
 
-// VT_I1 is signed whatever the signedness of char.
-int SignedByte(CHAR c) {
-  return static_cast<signed char>(c);
+Scalar ReadScalar(const VARIANT& argument) {
+  const VARIANT* v = &argument;
+  for (int followed = 0; (v->vt & VT_BYREF) != 0; ++followed) {
+    if (v->byref == nullptr) return Refused{E_POINTER};
+    if ((v->vt & ~VT_BYREF) != VT_VARIANT) break;
+    if (followed == kMaxVariantReferences) return Refused{DISP_E_TYPEMISMATCH};
+    v = v->pvarVal;
+  }
+  const bool byReference = (v->vt & VT_BYREF) != 0;
+  const auto type = static_cast<VARTYPE>(v->vt & ~VT_BYREF);
+  // A value held in the variant starts where every member of its union does.
+  const void* at = byReference ? v->byref : static_cast<const void*>(&v->llVal);
+  if ((type & VT_ARRAY) != 0) return Refused{DISP_E_TYPEMISMATCH};
+  switch (type) {
+    case VT_EMPTY:
+      return byReference ? Scalar{Refused{DISP_E_BADVARTYPE}} : Scalar{Empty{}};
+    case VT_I1:
+      return Signed{Load<signed char>(at)};  // signed whatever the signedness of char
+    case VT_UI1:
+      return Unsigned{Load<BYTE>(at)};
+    case VT_I2:
+      return Signed{Load<SHORT>(at)};
+    case VT_UI2:
+      return Unsigned{Load<USHORT>(at)};
+    case VT_I4:
+      return Signed{Load<LONG>(at)};
+    case VT_UI4:
+      return Unsigned{Load<ULONG>(at)};
+    case VT_INT:
+      return Signed{Load<INT>(at)};
+    case VT_UINT:
+      return Unsigned{Load<UINT>(at)};
+    case VT_I8:
+      return Signed{Load<LONGLONG>(at)};
+    case VT_UI8:
+      return Unsigned{Load<ULONGLONG>(at)};
+    case VT_R4:
+      return Floating{Load<FLOAT>(at), 7};
+    case VT_R8:
+      return Floating{Load<DOUBLE>(at), 15};
+    case VT_DATE:
+      return Date{Load<DATE>(at)};
+    case VT_CY:
+      return Currency{Load<CY>(at).int64};
+    case VT_BOOL:
+      return Boolean{Load<VARIANT_BOOL>(at)};
+    case VT_BSTR:
+      return Text{Load<BSTR>(at)};
+    case VT_NULL:
+      return Refused{byReference ? DISP_E_BADVARTYPE : DISP_E_TYPEMISMATCH};
+    case VT_ERROR:
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+    case VT_DECIMAL:
+      return Refused{DISP_E_TYPEMISMATCH};
+    default:
+      return Refused{DISP_E_BADVARTYPE};
+  }
 }
 
 HRESULT FromRuntimeError(const RuntimeError& error) {
   return error.Number() == error::kOverflow ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
 }
 
-HRESULT Int64ToInt32(std::int64_t value, std::int32_t& out) {
-  if (value < std::numeric_limits<std::int32_t>::min() ||
-      value > std::numeric_limits<std::int32_t>::max()) {
-    return DISP_E_OVERFLOW;
-  }
-  out = static_cast<std::int32_t>(value);
-  return S_OK;
-}
-
-HRESULT DoubleToInt32Result(double value, std::int32_t& out) {
-  try {
-    out = DoubleToInt32(value);
-    return S_OK;
-  } catch (const RuntimeError& error) {
-    return FromRuntimeError(error);
-  }
-}
-
-// Currency is a count of ten-thousandths.
+// Currency to the nearest whole unit, halves to the even neighbour.
 std::int64_t CurrencyToInteger(std::int64_t scaled) {
   std::int64_t quotient = scaled / 10000;
   std::int64_t remainder = scaled % 10000;
@@ -149,18 +145,20 @@ std::string FormatDouble(double value, int significantDigits, const NumberFormat
   return text;
 }
 
+// Whole units, then up to four places without trailing zeros. The text is only ever appended
+// to: g++ 12 at -O3 warns (-Wrestrict) on a one-character literal put in front of a string.
 std::string FormatCurrency(std::int64_t scaled, const NumberFormat& format) {
-  bool negative = scaled < 0;
-  std::uint64_t magnitude =
+  const bool negative = scaled < 0;
+  const std::uint64_t magnitude =
       negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
-  auto fraction = static_cast<unsigned>(magnitude % 10000);
-  if (fraction != 0) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04u", fraction);
-    std::string f = digits;
-    while (f.back() == '0') f.pop_back();
-    text += format.decimalSeparator + f;
+  std::string text;
+  if (negative) text += '-';
+  text += std::to_string(magnitude / 10000);
+  if (const std::uint64_t fraction = magnitude % 10000; fraction != 0) {
+    std::string places = std::to_string(10000 + fraction).substr(1);  // with leading zeros
+    places.erase(places.find_last_not_of('0') + 1);
+    text += format.decimalSeparator;
+    text += places;
   }
   return text;
 }
@@ -169,10 +167,81 @@ NumberFormat UserFormat(const NumberFormatSource& source) {
   return source ? source() : NumberFormat{};
 }
 
-std::string BstrToUtf8(BSTR text) {
-  if (text == nullptr) return {};
-  return Utf16ToUtf8(std::u16string_view(text, SysStringLen(text)));
-}
+// The conversions write `out` only when they succeed; each asks for the user's format only
+// when its text form needs the separators.
+struct ToInt32 {
+  const NumberFormatSource& format;
+  std::int32_t& out;
+
+  HRESULT operator()(Empty) const { return Store(0); }
+  HRESULT operator()(Signed number) const {
+    if (number.value < std::numeric_limits<std::int32_t>::min() ||
+        number.value > std::numeric_limits<std::int32_t>::max()) {
+      return DISP_E_OVERFLOW;
+    }
+    return Store(static_cast<std::int32_t>(number.value));
+  }
+  HRESULT operator()(Unsigned number) const {
+    if (number.value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+      return DISP_E_OVERFLOW;
+    }
+    return Store(static_cast<std::int32_t>(number.value));
+  }
+  HRESULT operator()(Floating number) const { return FromDouble(number.value); }
+  HRESULT operator()(Date date) const { return FromDouble(date.value); }
+  HRESULT operator()(Currency amount) const {
+    return (*this)(Signed{CurrencyToInteger(amount.scaled)});
+  }
+  HRESULT operator()(Boolean boolean) const { return Store(boolean.value); }
+  HRESULT operator()(Text text) const {
+    // A platform that cannot give the format fails the call with its own error.
+    const NumberFormat userFormat = UserFormat(format);
+    try {
+      return Store(TextToInt32(BstrToUtf8(text.value), userFormat));
+    } catch (const RuntimeError& error) {
+      return FromRuntimeError(error);
+    }
+  }
+  HRESULT operator()(Refused refused) const { return refused.status; }
+
+ private:
+  HRESULT Store(std::int32_t value) const {
+    out = value;
+    return S_OK;
+  }
+  HRESULT FromDouble(double value) const {
+    try {
+      return Store(DoubleToInt32(value));
+    } catch (const RuntimeError& error) {
+      return FromRuntimeError(error);
+    }
+  }
+};
+
+struct ToString {
+  const NumberFormatSource& format;
+  std::string& out;
+
+  HRESULT operator()(Empty) const { return Store({}); }
+  HRESULT operator()(Signed number) const { return Store(std::to_string(number.value)); }
+  HRESULT operator()(Unsigned number) const { return Store(std::to_string(number.value)); }
+  HRESULT operator()(Floating number) const {
+    return Store(FormatDouble(number.value, number.significantDigits, UserFormat(format)));
+  }
+  HRESULT operator()(Date) const { return DISP_E_TYPEMISMATCH; }
+  HRESULT operator()(Currency amount) const {
+    return Store(FormatCurrency(amount.scaled, UserFormat(format)));
+  }
+  HRESULT operator()(Boolean boolean) const { return Store(boolean.value != 0 ? "True" : "False"); }
+  HRESULT operator()(Text text) const { return Store(BstrToUtf8(text.value)); }
+  HRESULT operator()(Refused refused) const { return refused.status; }
+
+ private:
+  HRESULT Store(std::string value) const {
+    out = std::move(value);
+    return S_OK;
+  }
+};
 
 }  // namespace
 
@@ -182,139 +251,12 @@ bool IsMissingArgument(const VARIANT& argument) {
 
 HRESULT CoerceToInt32(const VARIANT& argument, const NumberFormatSource& format,
                       std::int32_t& out) {
-  VARIANT v;
-  HRESULT hr = Dereference(argument, v);
-  if (FAILED(hr)) return hr;
-  switch (v.vt) {
-    case VT_EMPTY:
-      out = 0;
-      return S_OK;
-    case VT_I1:
-      out = SignedByte(v.cVal);
-      return S_OK;
-    case VT_UI1:
-      out = v.bVal;
-      return S_OK;
-    case VT_I2:
-      out = v.iVal;
-      return S_OK;
-    case VT_UI2:
-      out = v.uiVal;
-      return S_OK;
-    case VT_I4:
-      out = v.lVal;
-      return S_OK;
-    case VT_INT:
-      out = v.intVal;
-      return S_OK;
-    case VT_UI4:
-      return Int64ToInt32(v.ulVal, out);
-    case VT_UINT:
-      return Int64ToInt32(v.uintVal, out);
-    case VT_I8:
-      return Int64ToInt32(v.llVal, out);
-    case VT_UI8:
-      if (v.ullVal > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-        return DISP_E_OVERFLOW;
-      }
-      out = static_cast<std::int32_t>(v.ullVal);
-      return S_OK;
-    case VT_R4:
-      return DoubleToInt32Result(v.fltVal, out);
-    case VT_R8:
-      return DoubleToInt32Result(v.dblVal, out);
-    case VT_DATE:
-      return DoubleToInt32Result(v.date, out);
-    case VT_CY:
-      return Int64ToInt32(CurrencyToInteger(v.cyVal.int64), out);
-    case VT_BOOL:
-      out = v.boolVal;
-      return S_OK;
-    case VT_BSTR: {
-      // A platform that cannot give the format fails the call with its own error.
-      const NumberFormat userFormat = UserFormat(format);
-      try {
-        out = TextToInt32(BstrToUtf8(v.bstrVal), userFormat);
-        return S_OK;
-      } catch (const RuntimeError& error) {
-        return FromRuntimeError(error);
-      }
-    }
-    case VT_NULL:
-    case VT_ERROR:
-    case VT_DISPATCH:
-    case VT_UNKNOWN:
-    case VT_DECIMAL:
-      return DISP_E_TYPEMISMATCH;
-    default:
-      return (v.vt & VT_ARRAY) ? DISP_E_TYPEMISMATCH : DISP_E_BADVARTYPE;
-  }
+  return std::visit(ToInt32{format, out}, ReadScalar(argument));
 }
 
 HRESULT CoerceToString(const VARIANT& argument, const NumberFormatSource& format,
                        std::string& out) {
-  VARIANT v;
-  HRESULT hr = Dereference(argument, v);
-  if (FAILED(hr)) return hr;
-  switch (v.vt) {
-    case VT_EMPTY:
-      out.clear();
-      return S_OK;
-    case VT_I1:
-      out = std::to_string(SignedByte(v.cVal));
-      return S_OK;
-    case VT_UI1:
-      out = std::to_string(v.bVal);
-      return S_OK;
-    case VT_I2:
-      out = std::to_string(v.iVal);
-      return S_OK;
-    case VT_UI2:
-      out = std::to_string(v.uiVal);
-      return S_OK;
-    case VT_I4:
-      out = std::to_string(v.lVal);
-      return S_OK;
-    case VT_INT:
-      out = std::to_string(v.intVal);
-      return S_OK;
-    case VT_UI4:
-      out = std::to_string(v.ulVal);
-      return S_OK;
-    case VT_UINT:
-      out = std::to_string(v.uintVal);
-      return S_OK;
-    case VT_I8:
-      out = std::to_string(v.llVal);
-      return S_OK;
-    case VT_UI8:
-      out = std::to_string(v.ullVal);
-      return S_OK;
-    case VT_R4:
-      out = FormatDouble(v.fltVal, 7, UserFormat(format));
-      return S_OK;
-    case VT_R8:
-      out = FormatDouble(v.dblVal, 15, UserFormat(format));
-      return S_OK;
-    case VT_CY:
-      out = FormatCurrency(v.cyVal.int64, UserFormat(format));
-      return S_OK;
-    case VT_BOOL:
-      out = v.boolVal != 0 ? "True" : "False";
-      return S_OK;
-    case VT_BSTR:
-      out = BstrToUtf8(v.bstrVal);
-      return S_OK;
-    case VT_NULL:
-    case VT_DATE:
-    case VT_ERROR:
-    case VT_DISPATCH:
-    case VT_UNKNOWN:
-    case VT_DECIMAL:
-      return DISP_E_TYPEMISMATCH;
-    default:
-      return (v.vt & VT_ARRAY) ? DISP_E_TYPEMISMATCH : DISP_E_BADVARTYPE;
-  }
+  return std::visit(ToString{format, out}, ReadScalar(argument));
 }
 
 }  // namespace dmx

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome int32 = Run([&] { return dmx::TextToInt32(text, format); });
   const Outcome byte = Run([&] { return dmx::TextToByte(text, format); });
   const bool numeric = dmx::IsNumericText(text, format);
-  (void)dmx::ReadNumberLiteral(text);
+  const double literal = dmx::ReadNumberLiteral(text);
 
   if (!parsed) {
     if (int32.error != 13 || byte.error != 13 || numeric) std::abort();
@@ -69,5 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
   }
+
+  // Where both readings see the same characters (blanks they both skip, a full stop for the
+  // fraction, no grouping), the literal reading gets the same number; a literal longer than a
+  // 16-bit one is the same 32-bit value.
+  if (text.find_first_of("\r\v\f") != std::string_view::npos) return 0;
+  if (!parsed->isLiteral) {
+    const bool plainSeparators = format.decimalSeparator == "." &&
+                                 (format.groupSeparator.empty() ||
+                                  text.find(format.groupSeparator) == std::string_view::npos);
+    if (plainSeparators && literal != parsed->value) std::abort();
+    return 0;
+  }
+  const std::size_t first = text.find_first_not_of(" \t\n");
+  const std::size_t digits = text.find_last_not_of(" \t\n") - first - 1;
+  const bool hexadecimal = text[first + 1] == 'H' || text[first + 1] == 'h';
+  const bool longer = hexadecimal ? digits > 4 : digits > 6 || parsed->literalBits > 0xFFFF;
+  if (longer && int32.error == 0 && literal != static_cast<double>(int32.value)) std::abort();
   return 0;
 }

@@ -1,14 +1,16 @@
-// Arbitrary bytes as a stored settings file: reading the card plug-in's three keys and the
-// network plug-in's remote host never crashes and fails only with the settings errors (75 for
-// a file that cannot be read, 13 and 6 from the conversions); a save never replaces a file
-// that cannot be parsed.
+// Arbitrary bytes as a stored settings file, through the store's own parsing, reading, setting
+// and writing, in memory: reading the card plug-in's three keys and the network plug-in's
+// remote host never crashes and fails only with the settings errors (75 for bytes or a value
+// that cannot be read, 13 and 6 from the conversions); bytes that parse save to bytes that
+// parse again, with the saved value read back and every other value as before. That a save
+// leaves a file it cannot parse alone is the file part's, tested on real files.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/runtime_error.h"
 #include "contract/plugin_settings.h"
@@ -17,57 +19,99 @@
 
 namespace {
 
-const std::string& Folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/fuzz-settings-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) std::abort();
-    return std::string(made);
-  }();
-  return folder;
-}
+// The key file settings store without its file: one application's parsed contents.
+class ParsedSettings final : public dmx::SettingsStore {
+ public:
+  explicit ParsedSettings(GKeyFile* file) : file_(file) {}
 
+  std::string Read(const std::string&, const std::string& section, const std::string& key,
+                   const std::string& defaultValue) override {
+    return dmx::posix::ReadSetting(file_, section, key, defaultValue, "input");
+  }
+  void Save(const std::string&, const std::string& section, const std::string& key,
+            const std::string& value) override {
+    dmx::posix::SetSetting(file_, section, key, value);
+  }
+
+ private:
+  GKeyFile* file_;
+};
+
+// The value read, or the error it failed with, which must be one of the settings errors.
 template <typename Read>
-void Expect(Read&& read) {
+std::string Outcome(Read&& read) {
   try {
-    read();
+    return "value " + read();
   } catch (const dmx::RuntimeError& error) {
     const std::int32_t n = error.Number();
     if (n != dmx::error::kPathFileAccess && n != dmx::error::kTypeMismatch &&
         n != dmx::error::kOverflow) {
       std::abort();
     }
+    return "error " + std::to_string(n);
   }
 }
 
-std::string Contents(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+std::vector<std::string> CardSettings(dmx::PluginSettings& settings) {
+  return {
+      Outcome([&] {
+        return std::to_string(settings.ReadByte("Host", "Veltrano.out", "CardType", "1"));
+      }),
+      Outcome([&] {
+        return std::to_string(settings.ReadInt32("Host", "Veltrano.out", "ParPort", "888"));
+      }),
+      Outcome([&] {
+        return std::to_string(settings.ReadInt32("Host", "Veltrano.out", "ParPortWait", "50"));
+      }),
+  };
+}
+
+std::string RemoteHost(dmx::PluginSettings& settings) {
+  return Outcome(
+      [&] { return settings.ReadText("Host", "Scenara.out", "RemoteHost", "127.0.0.1"); });
+}
+
+dmx::posix::KeyFilePtr ParseSaved(const std::string& bytes) {
+  try {
+    return dmx::posix::ParseKeyFile(bytes, "saved");
+  } catch (const dmx::RuntimeError&) {
+    std::abort();  // a save wrote what cannot be read back
+  }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  dmx::posix::KeyFileSettingsStore store(Folder());
-  const std::string path = store.FilePath("Host");
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << bytes;
+// GLib's slice allocator keeps freed blocks for reuse, so a run's allocations and frees do not
+// match and libFuzzer searches the whole heap for a leak after nearly every run, which makes it
+// a tenth as fast. GLib reads the setting that turns this off when it loads, so the target
+// starts itself again with it set.
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
+  if (std::getenv("G_SLICE") == nullptr) {
+    setenv("G_SLICE", "always-malloc", 1);
+    execv("/proc/self/exe", *argv);  // if that fails, fuzz on at the slower pace
   }
-  dmx::PluginSettings settings(store, dmx::NumberFormat{});
-  Expect([&] { settings.ReadByte("Host", "Veltrano.out", "CardType", "1"); });
-  Expect([&] { settings.ReadInt32("Host", "Veltrano.out", "ParPort", "888"); });
-  Expect([&] { settings.ReadInt32("Host", "Veltrano.out", "ParPortWait", "50"); });
-  Expect([&] { settings.ReadText("Host", "Scenara.out", "RemoteHost", "127.0.0.1"); });
+  return 0;
+}
 
-  bool parses = true;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  dmx::posix::KeyFilePtr file;
   try {
-    dmx::posix::LoadKeyFile(path);
-  } catch (const dmx::RuntimeError&) {
-    parses = false;
+    file = dmx::posix::ParseKeyFile(bytes, "input");
+  } catch (const dmx::RuntimeError& error) {
+    if (error.Number() != dmx::error::kPathFileAccess) std::abort();
+    return 0;
   }
-  Expect([&] { store.Save("Host", "Plugins\\Scenara.out", "RemoteHost", "10.0.0.1"); });
-  if (!parses && Contents(path) != bytes) std::abort();
+  ParsedSettings store(file.get());
+  dmx::PluginSettings settings(store, dmx::NumberFormat{});
+  const std::vector<std::string> card = CardSettings(settings);
+  RemoteHost(settings);
+  settings.SaveText("Host", "Scenara.out", "RemoteHost", "10.0.0.1");
+
+  dmx::posix::KeyFilePtr saved = ParseSaved(dmx::posix::KeyFileText(file.get()));
+  ParsedSettings savedStore(saved.get());
+  dmx::PluginSettings savedSettings(savedStore, dmx::NumberFormat{});
+  if (CardSettings(savedSettings) != card) std::abort();
+  if (RemoteHost(savedSettings) != "value 10.0.0.1") std::abort();
   return 0;
 }

@@ -1,17 +1,18 @@
 // dmxhost: the reference host. Registers plug-ins as the system's registration tool does,
 // creates them by programmatic identifier and drives them with a script.
 #include <dlfcn.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 
-#include "base/utf.h"
+#include "base/printable_text.h"
+#include "client/object_creation.h"
 #include "host/script.h"
 #include "host/script_runner.h"
 #include "platform/posix_system/registry_file.h"
@@ -21,6 +22,20 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
+
+// Prints "dmxhost: MESSAGE" on one line, with what came from outside (paths, registry and
+// settings texts, script lines) escaped, and gives `status` back.
+int Fail(int status, const std::string& message) {
+  const std::string line = "dmxhost: " + dmx::PrintableText(message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return status;
+}
+
+std::string Hex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08" PRIX32, static_cast<std::uint32_t>(hr));
+  return text;
+}
 
 int Usage() {
   std::fputs(
@@ -32,28 +47,17 @@ int Usage() {
 }
 
 int CallRegistration(const char* file, const char* entryPoint) {
-  char* absolute = realpath(file, nullptr);
-  if (absolute == nullptr) {
-    std::fprintf(stderr, "dmxhost: %s: %s\n", file, std::strerror(errno));
-    return kFailed;
-  }
-  std::string path = absolute;
-  free(absolute);
+  std::error_code error;
+  const std::string path = std::filesystem::canonical(file, error).string();
+  if (error) return Fail(kFailed, std::string(file) + ": " + error.message());
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    std::fprintf(stderr, "dmxhost: cannot load %s: %s\n", path.c_str(), dlerror());
-    return kFailed;
-  }
+  if (library == nullptr) return Fail(kFailed, "cannot load " + path + ": " + dlerror());
   auto entry = reinterpret_cast<HRESULT (*)()>(dlsym(library, entryPoint));
-  if (entry == nullptr) {
-    std::fprintf(stderr, "dmxhost: %s has no entry point %s\n", path.c_str(), entryPoint);
-    return kFailed;
-  }
+  if (entry == nullptr) return Fail(kFailed, path + " has no entry point " + entryPoint);
   HRESULT hr = entry();
   if (FAILED(hr)) {
-    std::fprintf(stderr, "dmxhost: %s of %s failed: 0x%08" PRIX32 " %s\n", entryPoint, path.c_str(),
-                 static_cast<std::uint32_t>(hr), DmxLastErrorText());
-    return kFailed;
+    return Fail(kFailed, std::string(entryPoint) + " of " + path + " failed: " + Hex(hr) + " " +
+                             DmxLastErrorText());
   }
   return 0;
 }
@@ -65,30 +69,18 @@ int Run(const std::string& progId, const std::string& scriptPath) {
       script = dmx::host::ParseScript(std::cin);
     } else {
       std::ifstream file(scriptPath);
-      if (!file) {
-        std::fprintf(stderr, "dmxhost: cannot read script %s\n", scriptPath.c_str());
-        return kUsage;
-      }
+      if (!file) return Fail(kUsage, "cannot read script " + scriptPath);
       script = dmx::host::ParseScript(file);
     }
   } catch (const dmx::host::ScriptError& error) {
-    std::fprintf(stderr, "dmxhost: %s: %s\n", scriptPath == "-" ? "<stdin>" : scriptPath.c_str(),
-                 error.what());
-    return kUsage;
+    return Fail(kUsage, (scriptPath == "-" ? "<stdin>" : scriptPath) + ": " + error.what());
   }
 
-  std::u16string name = dmx::Utf8ToUtf16(progId);
   CLSID classId{};
-  HRESULT hr = CLSIDFromProgID(name.c_str(), &classId);
-  IDispatch* first = nullptr;
-  if (SUCCEEDED(hr)) {
-    hr = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                          reinterpret_cast<void**>(&first));
-  }
+  dmx::client::ComPtr<IDispatch> first;
+  const HRESULT hr = dmx::client::CreateObject(progId, classId, first);
   if (FAILED(hr)) {
-    std::fprintf(stderr, "dmxhost: cannot create %s: 0x%08" PRIX32 " %s\n", progId.c_str(),
-                 static_cast<std::uint32_t>(hr), DmxLastErrorText());
-    return kFailed;
+    return Fail(kFailed, "cannot create " + progId + ": " + Hex(hr) + " " + DmxLastErrorText());
   }
 
   // A person at a terminal answers the plug-ins' windows; otherwise they are printed.
@@ -96,11 +88,10 @@ int Run(const std::string& progId, const std::string& scriptPath) {
                                   ? dmx::posix::UiBackend::kTerminal
                                   : dmx::posix::UiBackend::kNonInteractive);
   try {
-    dmx::host::ScriptRunner runner(classId, first, stdout);
+    dmx::host::ScriptRunner runner(classId, std::move(first), stdout);
     runner.Run(script);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "dmxhost: %s\n", error.what());
-    return kFailed;
+    return Fail(kFailed, error.what());
   }
   return 0;
 }

@@ -2,10 +2,11 @@
 
 #include <cinttypes>
 #include <stdexcept>
+#include <utility>
 
-#include "base/utf.h"
-#include "platform/posix_system/event_loop.h"
-#include "platform/posix_system/user_interface.h"
+#include "base/printable_text.h"
+#include "client/object_creation.h"
+#include "host/host_events.h"
 
 namespace dmx::host {
 namespace {
@@ -16,56 +17,42 @@ std::string Hex(std::uint32_t value) {
   return text;
 }
 
-std::string BstrText(BSTR text) {
-  if (text == nullptr) return {};
-  return Utf16ToUtf8(std::u16string_view(text, SysStringLen(text)));
-}
-
-void ClearException(EXCEPINFO& exception) {
-  SysFreeString(exception.bstrSource);
-  SysFreeString(exception.bstrDescription);
-  SysFreeString(exception.bstrHelpFile);
-  exception = EXCEPINFO{};
-}
-
-std::string DescribeResult(const VARIANT& result) {
-  switch (result.vt) {
+std::string DescribeResult(const client::CallResult& call) {
+  switch (call.resultType) {
     case VT_BOOL:
-      return result.boolVal != 0 ? "True" : "False";
+      return call.boolean != 0 ? "True" : "False";
     case VT_BSTR:
-      return QuoteText(BstrText(result.bstrVal));
+      return QuoteText(call.text);
     case VT_EMPTY:
       return "Empty";
     case VT_I4:
-      return std::to_string(result.lVal);
+      return std::to_string(call.integer);
     default:
-      return "(type " + std::to_string(result.vt) + ")";
+      return "(type " + std::to_string(call.resultType) + ")";
   }
+}
+
+std::string DescribeOutcome(const client::CallResult& call) {
+  if (call.Succeeded()) return DescribeResult(call);
+  if (call.status == DISP_E_EXCEPTION) {
+    if (const std::int32_t number = call.exception.RuntimeErrorNumber(); number != 0) {
+      return "error " + std::to_string(number) + ": " + call.exception.description;
+    }
+    const SCODE scode = call.exception.Status();
+    if (FAILED(scode)) return "failed " + Hex(static_cast<std::uint32_t>(scode));
+  }
+  return "failed " + Hex(static_cast<std::uint32_t>(call.status));
 }
 
 }  // namespace
 
-std::string DescribeCall(const std::string& member, HRESULT status, const VARIANT& result,
-                         const EXCEPINFO& exception) {
-  std::string line = member + " -> ";
-  if (SUCCEEDED(status)) return line + DescribeResult(result);
-  if (status == DISP_E_EXCEPTION) {
-    auto scode = static_cast<std::uint32_t>(exception.scode);
-    if (exception.wCode != 0) scode = 0x800A0000u | exception.wCode;
-    if ((scode & 0xFFFF0000u) == 0x800A0000u) {
-      return line + "error " + std::to_string(scode & 0xFFFFu) + ": " +
-             BstrText(exception.bstrDescription);
-    }
-    if (FAILED(static_cast<HRESULT>(scode))) return line + "failed " + Hex(scode);
-  }
-  return line + "failed " + Hex(static_cast<std::uint32_t>(status));
+std::string DescribeCall(const std::string& member, const client::CallResult& call) {
+  return PrintableText(member + " -> " + DescribeOutcome(call));
 }
 
-ScriptRunner::ScriptRunner(const CLSID& classId, IDispatch* first, std::FILE* output)
-    : classId_(classId), instances_{first}, output_(output) {}
-
-ScriptRunner::~ScriptRunner() {
-  for (IDispatch* instance : instances_) instance->Release();
+ScriptRunner::ScriptRunner(const CLSID& classId, client::ComPtr<IDispatch> first, std::FILE* output)
+    : classId_(classId), output_(output) {
+  instances_.push_back(std::move(first));
 }
 
 void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
@@ -74,73 +61,35 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
     if (const auto* call = std::get_if<CallStatement>(&statement)) {
       Call(*call);
     } else if (const auto* wait = std::get_if<WaitStatement>(&statement)) {
-      posix::RunEventLoopFor(wait->milliseconds);
+      RunEventsFor(wait->milliseconds);
     } else if (std::holds_alternative<NewStatement>(statement)) {
-      IDispatch* instance = nullptr;
-      HRESULT hr = CoCreateInstance(classId_, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                    reinterpret_cast<void**>(&instance));
+      client::ComPtr<IDispatch> instance;
+      HRESULT hr = client::CreateObject(classId_, instance);
       if (FAILED(hr)) {
         throw std::runtime_error(
             "line " + std::to_string(line.lineNumber) +
             ": @new: cannot create another instance: " + Hex(static_cast<std::uint32_t>(hr)));
       }
-      instances_.push_back(instance);
+      instances_.push_back(std::move(instance));
       current_ = instances_.size() - 1;
     } else if (const auto* use = std::get_if<UseStatement>(&statement)) {
       current_ = use->instance - 1;
     } else if (const auto* box = std::get_if<BoxStatement>(&statement)) {
-      posix::QueueBoxAnswer(box->milliseconds);
+      AnswerNextBox(box->milliseconds);
     } else if (const auto* dialog = std::get_if<DialogStatement>(&statement)) {
-      posix::QueueDialogAnswer(posix::DialogAnswer{dialog->values, dialog->holdMs});
+      AnswerNextDialogClose(dialog->values, dialog->holdMs);
     }
     // Socket notifications and timer ticks due by now run between statements.
-    posix::DispatchPendingEvents();
+    RunPendingEvents();
   }
 }
 
 void ScriptRunner::Call(const CallStatement& call) {
-  IDispatch* target = instances_[current_];
-  std::u16string name = Utf8ToUtf16(call.member);
-  LPOLESTR names[] = {name.data()};
-  DISPID id = DISPID_UNKNOWN;
-  VARIANT result;
-  VariantInit(&result);
-  EXCEPINFO exception{};
-  HRESULT hr = target->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
-  if (SUCCEEDED(hr)) {
-    // Arguments go by reference, in reverse order as the call convention wants them.
-    const std::size_t count = call.arguments.size();
-    std::vector<LONG> numbers(count);
-    std::vector<BSTR> texts(count, nullptr);
-    std::vector<VARIANT> arguments(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      VARIANT& v = arguments[count - 1 - i];
-      VariantInit(&v);
-      if (const auto* number = std::get_if<std::int32_t>(&call.arguments[i])) {
-        numbers[i] = *number;
-        v.vt = VT_I4 | VT_BYREF;
-        v.plVal = &numbers[i];
-      } else {
-        std::u16string text = Utf8ToUtf16(std::get<std::string>(call.arguments[i]));
-        texts[i] = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-        v.vt = VT_BSTR | VT_BYREF;
-        v.pbstrVal = &texts[i];
-      }
-    }
-    DISPPARAMS params{arguments.data(), nullptr, static_cast<UINT>(count), 0};
-    UINT argumentError = 0;
-    hr = target->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result, &exception,
-                        &argumentError);
-    if (hr == DISP_E_EXCEPTION && exception.pfnDeferredFillIn != nullptr) {
-      exception.pfnDeferredFillIn(&exception);
-    }
-    for (BSTR text : texts) SysFreeString(text);
-  }
-  std::string line = DescribeCall(call.member, hr, result, exception);
-  std::fputs((line + "\n").c_str(), output_);
+  const client::CallResult result =
+      client::CallMember(*instances_[current_], call.member, call.arguments);
+  const std::string line = DescribeCall(call.member, result) + "\n";
+  std::fwrite(line.data(), 1, line.size(), output_);
   std::fflush(output_);
-  VariantClear(&result);
-  ClearException(exception);
 }
 
 }  // namespace dmx::host

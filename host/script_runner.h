@@ -6,21 +6,22 @@
 #include <vector>
 
 #include "base/com.h"
+#include "client/com_ptr.h"
+#include "client/member_call.h"
 #include "host/script.h"
 
 namespace dmx::host {
 
 // One line of output for the result of a call: "Member -> True", "Member -> \"text\"",
-// "Member -> error N: TEXT" or "Member -> failed 0xHHHHHHHH".
-std::string DescribeCall(const std::string& member, HRESULT status, const VARIANT& result,
-                         const EXCEPINFO& exception);
+// "Member -> error N: TEXT" or "Member -> failed 0xHHHHHHHH". Control characters and broken
+// UTF-8 in the name and the texts are escaped (base/printable_text.h), so the line is one line
+// and holds every byte.
+std::string DescribeCall(const std::string& member, const client::CallResult& call);
 
 class ScriptRunner {
  public:
-  // `classId` names the class every @new creates; `first` is the first instance (the runner
-  // takes over its reference).
-  ScriptRunner(const CLSID& classId, IDispatch* first, std::FILE* output);
-  ~ScriptRunner();
+  // `classId` names the class every @new creates; `first` is the first instance.
+  ScriptRunner(const CLSID& classId, client::ComPtr<IDispatch> first, std::FILE* output);
   ScriptRunner(const ScriptRunner&) = delete;
   ScriptRunner& operator=(const ScriptRunner&) = delete;
 
@@ -31,7 +32,7 @@ class ScriptRunner {
   void Call(const CallStatement& call);
 
   CLSID classId_;
-  std::vector<IDispatch*> instances_;
+  std::vector<client::ComPtr<IDispatch>> instances_;
   std::size_t current_ = 0;
   std::FILE* output_;
 };

@@ -1,55 +1,48 @@
-#include "netout/cls_output_driver.h"
-
-#include "netout/frm_config.h"
+// The network plug-in's operations, over the network module's state.
 #include "netout/frm_main.h"
 #include "netout/net_module.h"
 
-namespace dmx::net {
+namespace dmx {
 
-PluginSettings clsOutputDriver::Settings() {
-  return PluginSettings(module_.Services().Settings(), module_.Services().UserNumberFormat());
-}
-
-bool clsOutputDriver::Disable() {
+template <>
+bool clsOutputDriver<net::NetModule>::Disable() {
   module_.FrmMain().wskDMX().Close();
   module_.SendEnabled = false;
   return true;
 }
 
-bool clsOutputDriver::Enable() {
+template <>
+bool clsOutputDriver<net::NetModule>::Enable() {
   module_.EnableSending();
   return false;
 }
 
-std::string clsOutputDriver::PluginName() {
-  return kDisplayName;
-}
-
-bool clsOutputDriver::SetChannel(std::int32_t channel, std::int32_t value) {
+template <>
+bool clsOutputDriver<net::NetModule>::SetChannel(std::int32_t channel, std::int32_t value) {
   return module_.SetChannel(channel, value);
 }
 
-bool clsOutputDriver::Configure() {
-  frmConfig& dialog = module_.FrmConfig();
-  dialog.SetClass(self_());
-  dialog.Show();
-  return false;
-}
+// The keys ReadSettings reads and Term saves.
+namespace {
 
-bool clsOutputDriver::Init(const std::string& callingAppTitle, const std::string& myFilename) {
-  CallingAppTitle = callingAppTitle;
-  MyFilename = myFilename;
+constexpr const char* kRemoteHostKey = "RemoteHost";
+constexpr const char* kDefaultRemoteHost = "127.0.0.1";
+
+}  // namespace
+
+template <>
+void clsOutputDriver<net::NetModule>::ReadSettings() {
   std::string host =
       Settings().ReadText(CallingAppTitle, MyFilename, kRemoteHostKey, kDefaultRemoteHost);
   module_.FrmMain().wskDMX().SetRemoteHost(host);
-  return false;
 }
 
-bool clsOutputDriver::Term() {
+template <>
+bool clsOutputDriver<net::NetModule>::Term() {
   module_.FrmMain().wskDMX().Close();
   std::string host = module_.FrmMain().wskDMX().RemoteHost();
   Settings().SaveText(CallingAppTitle, MyFilename, kRemoteHostKey, host);
   return false;
 }
 
-}  // namespace dmx::net
+}  // namespace dmx

@@ -1,14 +1,13 @@
 // The network plug-in as a loaded library.
 #include "contract/plugin_server.h"
 #include "contract/server_exports.h"
-#include "netout/cls_output_driver.h"
 #include "netout/identity.h"
 #include "netout/net_module.h"
 
 namespace dmx {
 
 InProcessServer& ThisServer() {
-  return PluginServer<net::NetModule, net::clsOutputDriver>(net::kIdentity);
+  return PluginServer<net::NetModule>(net::kIdentity);
 }
 
 }  // namespace dmx

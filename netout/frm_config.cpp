@@ -1,11 +1,12 @@
-#include "netout/frm_config.h"
-
+// The configuration dialog of the network plug-in: the address of the receiving computer.
+// Closing the window applies the text as the socket's remote host and reopens the socket.
 #include "netout/frm_main.h"
 #include "netout/net_module.h"
 
-namespace dmx::net {
+namespace dmx {
 
-const FormDescription& frmConfig::Description() {
+template <>
+const FormDescription& frmConfig<net::NetModule>::Description() {
   static const FormDescription form = [] {
     FormDescription f{
         .name = "frmConfig", .caption = "Konfiguration", .clientWidth = 3975, .clientHeight = 495};
@@ -31,15 +32,13 @@ const FormDescription& frmConfig::Description() {
   return form;
 }
 
-void frmConfig::Show() {
-  module_.Services().Ui().ShowDialog(Description(), *this);
-}
-
-void frmConfig::Load(FormControls& controls) {
+template <>
+void frmConfig<net::NetModule>::Load(FormControls& controls) {
   controls.SetText("txtIP", module_.FrmMain().wskDMX().RemoteHost());
 }
 
-bool frmConfig::Unload(FormControls& controls) {
+template <>
+bool frmConfig<net::NetModule>::Unload(FormControls& controls) {
   // Closing and setting the host run before the error handler: their failures are not caught.
   module_.FrmMain().wskDMX().Close();
   module_.FrmMain().wskDMX().SetRemoteHost(controls.Text("txtIP"));
@@ -47,4 +46,4 @@ bool frmConfig::Unload(FormControls& controls) {
   return true;
 }
 
-}  // namespace dmx::net
+}  // namespace dmx

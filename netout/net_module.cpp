@@ -2,27 +2,17 @@
 
 #include "base/runtime_error.h"
 #include "contract/numeric_text.h"
-#include "netout/frm_config.h"
 #include "netout/frm_main.h"
 
 namespace dmx::net {
 
-NetModule::NetModule(Platform& platform) : platform_(platform), frame_(NewFrame()) {}
+NetModule::NetModule(Platform& platform)
+    : PluginModule(platform, kDisplayName), frame_(NewFrame()) {}
 
 NetModule::~NetModule() = default;
 
-frmMain& NetModule::FrmMain() {
-  if (!frmMain_) frmMain_ = std::make_unique<frmMain>(*this);
-  return *frmMain_;
-}
-
-frmConfig& NetModule::FrmConfig() {
-  if (!frmConfig_) frmConfig_ = std::make_unique<frmConfig>(*this);
-  return *frmConfig_;
-}
-
 void NetModule::ShowSocketError() {
-  platform_.Ui().ShowMessageBox(kSocketErrorText, kDisplayName, MessageIcon::kCritical);
+  Services().Ui().ShowMessageBox(kSocketErrorText, kDisplayName, MessageIcon::kCritical);
 }
 
 void NetModule::EnableSending() {
@@ -39,7 +29,7 @@ void NetModule::EnableSending() {
   try {
     FrmMain().wskDMX().Open();
   } catch (const std::exception& error) {
-    platform_.Trace(std::string("Opening the socket failed: ") + error.what());
+    Services().Trace(std::string("Opening the socket failed: ") + error.what());
     ShowSocketError();
     SendEnabled = false;
   } catch (...) {

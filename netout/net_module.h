@@ -2,34 +2,22 @@
 // plug-in's forms. One per loaded plug-in, shared by all its driver objects.
 #pragma once
 
-#include <memory>
-
+#include "contract/plugin_module.h"
 #include "netout/frame_datagram.h"
 #include "platform/platform.h"
 
 namespace dmx::net {
 
 class frmMain;
-class frmConfig;
 
 inline constexpr const char* kSocketErrorText = "Fehler beim Öffnen der Winsock!";
 inline constexpr const char* kDisplayName = "Scenara Interface";
 
-class NetModule {
+// Its frmMain owns the socket wskDMX.
+class NetModule final : public PluginModule<NetModule, frmMain> {
  public:
   explicit NetModule(Platform& platform);
   ~NetModule();
-  NetModule(const NetModule&) = delete;
-  NetModule& operator=(const NetModule&) = delete;
-
-  Platform& Services() { return platform_; }
-
-  // The hidden form that owns the socket, created on first use.
-  frmMain& FrmMain();
-  bool HasFrmMain() const { return frmMain_ != nullptr; }
-
-  // The configuration dialog, created by the first Configure and kept.
-  frmConfig& FrmConfig();
 
   // Sets SendEnabled and opens the socket if it is closed. A failure shows the socket error box
   // and clears SendEnabled; a failed state read still tries the open; nothing is raised.
@@ -45,10 +33,14 @@ class NetModule {
  private:
   void ShowSocketError();
 
-  Platform& platform_;
-  std::unique_ptr<frmMain> frmMain_;
-  std::unique_ptr<frmConfig> frmConfig_;
   Frame frame_;  // reused by every send
 };
 
 }  // namespace dmx::net
+
+namespace dmx {
+
+// The network plug-in's own parts: cls_output_driver.cpp and frm_config.cpp.
+DMX_DECLARE_PLUGIN_OPERATIONS(net::NetModule);
+
+}  // namespace dmx

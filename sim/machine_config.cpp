@@ -1,4 +1,4 @@
-// Configuration of the simulated machine: a GLib key file (DMXSIM_CONFIG, or DmxSimLoadConfig).
+// Configuration of the simulated machine: a key file (DMXSIM_CONFIG, or DmxSimLoadConfig).
 // Comments are lines starting with '#'. Numbers are decimal, or hexadecimal after "0x" or "&H".
 // Every group and key is optional; an unknown group, key or value refuses the whole file.
 //
@@ -23,26 +23,23 @@
 //   address=0x800      the address value the driver reports
 #include "sim/machine_config.h"
 
-#include <glib.h>
-
-#include <algorithm>
+#include <charconv>
 #include <cstdint>
-#include <memory>
 #include <set>
 #include <string_view>
 #include <vector>
 
+#include "sim/key_file_text.h"
 #include "sim/sim_error.h"
 
 namespace dmx::sim {
 namespace {
 
-struct KeyFileFree {
-  void operator()(GKeyFile* file) const { g_key_file_free(file); }
-};
-struct StrvFree {
-  void operator()(gchar** list) const { g_strfreev(list); }
-};
+std::string Strip(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
 
 std::int64_t ParseNumber(std::string_view text, const std::string& what) {
   std::string_view digits = text;
@@ -57,17 +54,14 @@ std::int64_t ParseNumber(std::string_view text, const std::string& what) {
     radix = 16;
     digits.remove_prefix(2);
   }
-  if (digits.empty() || digits.size() > 10)
+  // Ten digits at most, so the value cannot overflow; unsigned, so no second sign gets in.
+  std::uint64_t value = 0;
+  const char* last = digits.data() + digits.size();
+  const auto [end, ec] = std::from_chars(digits.data(), last, value, radix);
+  if (digits.empty() || digits.size() > 10 || ec != std::errc() || end != last)
     throw SimError(what + ": '" + std::string(text) + "' is not a number");
-  std::int64_t value = 0;
-  for (char c : digits) {
-    const int digit = g_ascii_xdigit_value(c);
-    if (digit < 0 || digit >= radix || (radix == 10 && !g_ascii_isdigit(c))) {
-      throw SimError(what + ": '" + std::string(text) + "' is not a number");
-    }
-    value = value * radix + digit;
-  }
-  return negative ? -value : value;
+  const auto signedValue = static_cast<std::int64_t>(value);
+  return negative ? -signedValue : signedValue;
 }
 
 std::int32_t ParseInRange(std::string_view text, std::int64_t low, std::int64_t high,
@@ -83,21 +77,15 @@ std::int32_t ParseInRange(std::string_view text, std::int64_t low, std::int64_t 
 // One group's keys, each read at most once; what is left over at the end is unknown.
 class Group {
  public:
-  Group(GKeyFile* file, std::string name) : file_(file), name_(std::move(name)) {
-    gsize count = 0;
-    std::unique_ptr<gchar*, StrvFree> keys(
-        g_key_file_get_keys(file_, name_.c_str(), &count, nullptr));
-    for (gsize i = 0; i < count; ++i) unread_.insert(keys.get()[i]);
+  Group(const KeyFileText& file, std::string name) : file_(file), name_(std::move(name)) {
+    for (const std::string& key : file_.Keys(name_)) unread_.insert(key);
   }
 
   bool Has(const char* key) const { return unread_.count(key) != 0; }
 
   std::string Text(const char* key) {
     unread_.erase(key);
-    gchar* value = g_key_file_get_string(file_, name_.c_str(), key, nullptr);
-    std::string text = value != nullptr ? g_strstrip(value) : "";
-    g_free(value);
-    return text;
+    return Strip(file_.Value(name_, key));
   }
 
   std::int32_t Number(const char* key, std::int64_t low, std::int64_t high) {
@@ -113,12 +101,9 @@ class Group {
 
   std::vector<std::string> List(const char* key) {
     unread_.erase(key);
-    gsize count = 0;
-    std::unique_ptr<gchar*, StrvFree> items(
-        g_key_file_get_string_list(file_, name_.c_str(), key, &count, nullptr));
     std::vector<std::string> list;
-    for (gsize i = 0; i < count; ++i) {
-      std::string item = g_strstrip(items.get()[i]);
+    for (const std::string& value : file_.List(name_, key)) {
+      std::string item = Strip(value);
       if (!item.empty()) list.push_back(item);
     }
     return list;
@@ -131,7 +116,7 @@ class Group {
   }
 
  private:
-  GKeyFile* file_;
+  const KeyFileText& file_;
   std::string name_;
   std::set<std::string> unread_;
 };
@@ -216,20 +201,11 @@ void ApplyDevice(Group& group, std::int32_t device, Hardware& hardware) {
 }  // namespace
 
 void ApplyConfigFile(const std::string& path, Hardware& hardware) {
-  std::unique_ptr<GKeyFile, KeyFileFree> file(g_key_file_new());
-  GError* error = nullptr;
-  if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_NONE, &error)) {
-    std::string reason = error != nullptr ? error->message : "cannot be read";
-    g_clear_error(&error);
-    throw SimError(path + ": " + reason);
-  }
   Hardware staged = hardware;
-  gsize count = 0;
-  std::unique_ptr<gchar*, StrvFree> groups(g_key_file_get_groups(file.get(), &count));
   try {
-    for (gsize i = 0; i < count; ++i) {
-      const std::string name = groups.get()[i];
-      Group group(file.get(), name);
+    const KeyFileText file = KeyFileText::Load(path);
+    for (const std::string& name : file.Groups()) {
+      Group group(file, name);
       if (name.starts_with("card ")) {
         const auto base =
             ParseInRange(std::string_view(name).substr(5), 0, 0xFFFF, "[" + name + "]");

@@ -2,7 +2,11 @@
 
 #include <cinttypes>
 
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "sim/device_driver.h"
 
@@ -50,16 +54,25 @@ Record::~Record() {
 
 void Record::Add(const DmxSimEntry& entry) {
   entries_.Add(entry);
-  if (file_ != nullptr) std::fprintf(file_, "%s\n", Format(entry).c_str());
+  if (file_ == nullptr) return;
+  // Line by line, so what the interface received is there even if the host dies.
+  std::fprintf(file_, "%s\n", Format(entry).c_str());
+  std::fflush(file_);
 }
 
 bool Record::AppendTo(const std::string& path) {
   if (file_ != nullptr) std::fclose(file_);
+    // Not inherited by programs the host starts.
+#if defined(_WIN32)
+  file_ = std::fopen(path.c_str(), "aN");
+  const long process = _getpid();
+#else
   file_ = std::fopen(path.c_str(), "ae");
+  const long process = getpid();
+#endif
   if (file_ == nullptr) return false;
-  // Line by line, so what the interface received is there even if the host dies.
-  std::setvbuf(file_, nullptr, _IOLBF, 0);
-  std::fprintf(file_, "# machine started, process %ld\n", static_cast<long>(getpid()));
+  std::fprintf(file_, "# machine started, process %ld\n", process);
+  std::fflush(file_);
   return true;
 }
 

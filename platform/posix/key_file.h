@@ -1,10 +1,11 @@
-// Key files as the settings store and the class registry keep them: read without side
-// effects, changed under a lock with the file replaced atomically.
+// Key files in memory, as the settings store and the class registry keep them: parsed from
+// their bytes and written back to them, holding only the names and values they can read back.
+// Nothing here touches a file (stored_key_file.h does).
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <glib.h>
 
@@ -15,14 +16,13 @@ struct KeyFileDeleter {
 };
 using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
 
-// The file's contents; an empty key file when it does not exist. A file that exists but cannot
-// be read or parsed raises RuntimeError and is left as it is.
-KeyFilePtr LoadKeyFile(const std::string& path);
+// The key file `bytes` hold, comments and translated keys ("Name[de]") kept so that writing it
+// back loses nothing. Bytes that do not parse raise RuntimeError naming `source`, the file
+// they were read from.
+KeyFilePtr ParseKeyFile(std::string_view bytes, const std::string& source);
 
-// Takes an exclusive lock (a companion file "<path>.lock"), re-reads the file, lets `change`
-// edit it and replaces the file atomically, so that concurrent writers lose nothing and a crash
-// leaves either the old or the new file. Creates the folder when needed.
-void UpdateKeyFile(const std::string& path, const std::function<void(GKeyFile*)>& change);
+// The file's bytes, as they are saved.
+std::string KeyFileText(GKeyFile* file);
 
 // A key file group name for any text: '%', '[', ']' and control characters as %XX.
 std::string EncodeGroupName(const std::string& text);

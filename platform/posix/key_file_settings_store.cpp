@@ -2,35 +2,27 @@
 
 #include "base/runtime_error.h"
 #include "platform/posix/key_file.h"
+#include "platform/posix/percent_encoding.h"
+#include "platform/posix/stored_key_file.h"
 #include "platform/posix/xdg_paths.h"
 
 namespace dmx::posix {
 namespace {
 
-// Leaves room for ".ini", the lock file's suffix and the temporary name of an atomic save
-// within the 255 bytes a file name may have.
+// Leaves room for ".ini" and the suffix of the replacement an atomic save writes first within
+// the 255 bytes a file name may have.
 constexpr std::size_t kMaxEncodedName = 200;
 constexpr std::size_t kKeptPrefix = 150;
 
-bool IsPlain(char c) {
+bool IsPlain(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
          c == '_' || c == '-';
 }
 
 std::string EncodeApplication(const std::string& application) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (std::size_t i = 0; i < application.size(); ++i) {
-    char c = application[i];
-    if (IsPlain(c) && !(i == 0 && c == '.')) {
-      out.push_back(c);
-    } else {
-      auto byte = static_cast<unsigned char>(c);
-      out.push_back('%');
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 0xF]);
-    }
-  }
+  std::string out = PercentEncode(application, [](unsigned char c) { return !IsPlain(c); });
+  // A leading dot would make a hidden file.
+  if (out.starts_with('.')) out.replace(0, 1, "%2E");
   return out;
 }
 
@@ -61,29 +53,39 @@ std::string KeyFileSettingsStore::FilePath(const std::string& application) const
   return (folder_.empty() ? SettingsFolder() : folder_) + "/" + SettingsFileName(application);
 }
 
-std::string KeyFileSettingsStore::Read(const std::string& application, const std::string& section,
-                                       const std::string& key, const std::string& defaultValue) {
-  const std::string path = FilePath(application);
-  KeyFilePtr file = LoadKeyFile(path);
+std::string ReadSetting(GKeyFile* file, const std::string& section, const std::string& key,
+                        const std::string& defaultValue, const std::string& source) {
   const std::string group = EncodeGroupName(section);
-  if (!g_key_file_has_key(file.get(), group.c_str(), key.c_str(), nullptr)) return defaultValue;
+  if (!g_key_file_has_key(file, group.c_str(), key.c_str(), nullptr)) return defaultValue;
   GError* error = nullptr;
-  gchar* value = g_key_file_get_string(file.get(), group.c_str(), key.c_str(), &error);
-  if (value == nullptr) {
+  gchar* value = g_key_file_get_string(file, group.c_str(), key.c_str(), &error);
+  // A value with an escape sequence that does not exist comes back as written, with an error.
+  if (value == nullptr || error != nullptr) {
     std::string reason = error != nullptr ? error->message : "unreadable value";
     if (error != nullptr) g_error_free(error);
-    throw PathFileAccessError("cannot read '" + key + "' in '" + path + "': " + reason);
+    g_free(value);
+    throw PathFileAccessError("cannot read '" + key + "' in '" + source + "': " + reason);
   }
   std::string text = value;
   g_free(value);
   return text;
 }
 
+void SetSetting(GKeyFile* file, const std::string& section, const std::string& key,
+                const std::string& value) {
+  SetKeyFileString(file, EncodeGroupName(section), key, value);
+}
+
+std::string KeyFileSettingsStore::Read(const std::string& application, const std::string& section,
+                                       const std::string& key, const std::string& defaultValue) {
+  const std::string path = FilePath(application);
+  return ReadSetting(LoadKeyFile(path).get(), section, key, defaultValue, path);
+}
+
 void KeyFileSettingsStore::Save(const std::string& application, const std::string& section,
                                 const std::string& key, const std::string& value) {
-  const std::string group = EncodeGroupName(section);
   UpdateKeyFile(FilePath(application),
-                [&](GKeyFile* file) { SetKeyFileString(file, group, key, value); });
+                [&](GKeyFile* file) { SetSetting(file, section, key, value); });
 }
 
 }  // namespace dmx::posix

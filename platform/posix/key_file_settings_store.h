@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <glib.h>
+
 #include "platform/settings_store.h"
 
 namespace dmx::posix {
@@ -28,5 +30,18 @@ class KeyFileSettingsStore final : public SettingsStore {
 // then ".ini". A name too long for the file system keeps its first part and gets a digest of
 // the whole name in place of the rest.
 std::string SettingsFileName(const std::string& application);
+
+// What the store does with one application's file once it has its contents; the store adds
+// only reading and replacing the file. A section is a group, its name encoded so that any
+// text fits.
+//
+// The text under `section` and `key`, or `defaultValue` when there is none. A value that
+// cannot be read back raises RuntimeError 75 naming `source`, the file it came from.
+std::string ReadSetting(GKeyFile* file, const std::string& section, const std::string& key,
+                        const std::string& defaultValue, const std::string& source);
+// Creates the section and key as needed and replaces any earlier value; what the file cannot
+// hold raises RuntimeError and changes nothing.
+void SetSetting(GKeyFile* file, const std::string& section, const std::string& key,
+                const std::string& value);
 
 }  // namespace dmx::posix

@@ -15,7 +15,9 @@ NumberFormat LocaleNumberFormat() {
   if (group != nullptr && group[0] != '\0') {
     format.groupSeparator = group;
   } else {
-    format.groupSeparator = format.decimalSeparator == "," ? "." : ",";
+    // One character, assigned as such: g++ 12 at -O3 warns (-Wrestrict) on a one-character
+    // literal assigned to a string.
+    format.groupSeparator.assign(1, format.decimalSeparator == "," ? '.' : ',');
   }
   freelocale(locale);
   return format;

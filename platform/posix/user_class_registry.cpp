@@ -1,4 +1,6 @@
 // The plug-in's side of registration: the platform library keeps the registry file.
+#include <vector>
+
 #include "base/runtime_error.h"
 #include "platform/class_registry.h"
 #include "platform/posix_system/registry_file.h"
@@ -8,9 +10,13 @@ namespace {
 
 class PlatformLibraryRegistry final : public ClassRegistry {
  public:
-  void SetValue(const std::string& key, const std::string& name,
-                const std::string& value) override {
-    if (DmxRegistrySetValue(key.c_str(), name.c_str(), value.c_str()) != 0) {
+  void SetValues(const std::vector<RegistryEntry>& entries) override {
+    std::vector<DmxRegistryValue> values;
+    values.reserve(entries.size());
+    for (const auto& entry : entries) {
+      values.push_back({entry.key.c_str(), entry.name.c_str(), entry.value.c_str()});
+    }
+    if (DmxRegistrySetValues(values.data(), values.size()) != 0) {
       throw RuntimeError(error::kPathFileAccess, DmxLastErrorText());
     }
   }

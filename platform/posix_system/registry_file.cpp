@@ -5,6 +5,7 @@
 
 #include "base/runtime_error.h"
 #include "platform/posix/key_file.h"
+#include "platform/posix/stored_key_file.h"
 #include "platform/posix/xdg_paths.h"
 #include "platform/posix_system/last_error.h"
 
@@ -64,11 +65,21 @@ using dmx::posix::KeyFilePtr;
 extern "C" {
 
 int DmxRegistrySetValue(const char* key, const char* name, const char* value) {
+  const DmxRegistryValue one{key, name, value};
+  return DmxRegistrySetValues(&one, 1);
+}
+
+int DmxRegistrySetValues(const DmxRegistryValue* values, std::size_t count) {
   try {
+    // A value the file cannot hold raises before the file is written, so the earlier values
+    // of the batch are dropped with it.
     dmx::posix::UpdateKeyFile(dmx::posix::RegistryPath(), [&](GKeyFile* file) {
-      std::string group = dmx::posix::FindGroup(file, key);
-      if (group.empty()) group = dmx::posix::EncodeGroupName(key);
-      dmx::posix::SetKeyFileString(file, group, dmx::posix::ValueName(name), value);
+      for (std::size_t i = 0; i < count; ++i) {
+        std::string group = dmx::posix::FindGroup(file, values[i].key);
+        if (group.empty()) group = dmx::posix::EncodeGroupName(values[i].key);
+        dmx::posix::SetKeyFileString(file, group, dmx::posix::ValueName(values[i].name),
+                                     values[i].value);
+      }
     });
     return 0;
   } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 // whose keys are value names ("@" for a key's default value).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -19,9 +20,18 @@ DMX_PLATFORM_API std::optional<std::string> RegistryValue(const std::string& key
 }  // namespace dmx::posix
 
 extern "C" {
-// Both raise nothing: they return 0 on success, otherwise -1 with the reason kept for
+// One value of a key; an empty name is the key's default value.
+struct DmxRegistryValue {
+  const char* key;
+  const char* name;
+  const char* value;
+};
+
+// These raise nothing: they return 0 on success, otherwise -1 with the reason kept for
 // DmxLastErrorText.
 DMX_PLATFORM_API int DmxRegistrySetValue(const char* key, const char* name, const char* value);
+// Stores all `count` values in one update of the file, or none when one cannot be stored.
+DMX_PLATFORM_API int DmxRegistrySetValues(const DmxRegistryValue* values, std::size_t count);
 DMX_PLATFORM_API int DmxRegistryDeleteKey(const char* key);
 // The reason of the last failure of a registry or class-loading call on this thread.
 DMX_PLATFORM_API const char* DmxLastErrorText();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/printable_text.h"
 #include "platform/posix_system/terminal_ui.h"
 
 namespace dmx::posix {
@@ -26,9 +27,10 @@ std::FILE* Transcript() {
   return State().transcript != nullptr ? State().transcript : stdout;
 }
 
+// One window a line: what the plug-in or the script put in the texts is printed escaped.
 void PrintLine(const std::string& line) {
-  std::fputs(line.c_str(), Transcript());
-  std::fputc('\n', Transcript());
+  const std::string printable = PrintableText(line) + "\n";
+  std::fwrite(printable.data(), 1, printable.size(), Transcript());
   std::fflush(Transcript());
 }
 

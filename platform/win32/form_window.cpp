@@ -39,14 +39,9 @@ ScreenMetrics ReadScreenMetrics() {
   return metrics;
 }
 
-// The font the system uses for message boxes, which is what its dialogs look like.
-HFONT CreateDialogFont() {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-    if (HFONT font = CreateFontIndirectW(&metrics.lfMessageFont)) return font;
-  }
-  return nullptr;
+// The system's font for dialogs ("MS Shell Dlg", 8 points), the one the layout was made for.
+HFONT DialogFont() {
+  return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 // Positions in the description, in tab order: the order the windows are created in, which is
@@ -98,7 +93,6 @@ class FormWindow {
       : form_(form), logic_(logic), controls_(controls) {}
   ~FormWindow() {
     if (window_ != nullptr) DestroyWindow(window_);
-    if (font_ != nullptr) DeleteObject(font_);
   }
   FormWindow(const FormWindow&) = delete;
   FormWindow& operator=(const FormWindow&) = delete;
@@ -151,7 +145,7 @@ class FormWindow {
       throw RuntimeError(error::kOutOfMemory,
                          "Cannot create the window: " + SystemMessage(GetLastError()));
     }
-    font_ = CreateDialogFont();
+    font_ = DialogFont();
     children_.assign(form_.controls.size(), nullptr);
     std::string previousGroup;
     bool first = true;

@@ -1,32 +1,22 @@
-// A card plug-in on fake platform services and fake hardware: one module, any number of driver
-// objects, the messages it reports and the accesses it makes.
+// A card plug-in on fake platform services and fake hardware: the messages it reports and the
+// accesses it makes.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "cardout/card_module.h"
-#include "cardout/cls_output_driver.h"
 #include "cardout/frm_main.h"
 #include "tests/cardout/fake_hardware.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace dmx::test {
 
-class CardFixture : public ::testing::Test {
+class CardFixture : public PluginFixture<card::CardModule> {
  protected:
-  CardFixture() : module(platform) { hardware.Offer(platform.libraries); }
-
-  card::clsOutputDriver& NewDriver() {
-    drivers.push_back(std::make_unique<card::clsOutputDriver>(module, [this] {
-      ++references;
-      return ObjectReference(this, [this](void*) { --references; });
-    }));
-    return *drivers.back();
-  }
+  CardFixture() { hardware.Offer(platform.libraries); }
 
   // The timer of frmMain, created on first use.
   FakeTimer& Timer() {
@@ -58,22 +48,7 @@ class CardFixture : public ::testing::Test {
     platform.files.files[platform.files.folder + "/" + name] = std::move(bytes);
   }
 
-  // The error number a call raises, 0 when it raises none.
-  template <typename Call>
-  static std::int32_t ErrorOf(Call&& call) {
-    try {
-      call();
-      return 0;
-    } catch (const RuntimeError& error) {
-      return error.Number();
-    }
-  }
-
   FakeHardware hardware;
-  FakePlatform platform;
-  card::CardModule module;
-  std::vector<std::unique_ptr<card::clsOutputDriver>> drivers;
-  int references = 0;
 };
 
 // The port accesses of writing `value` to card memory `address`.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -28,6 +29,22 @@ using Texts = std::vector<std::string>;
 
 constexpr const char* kTitle = "Lighting Desk";
 constexpr const char* kFile = "Veltrano.out";
+// The period of the plug-in's timer, which sends the frames.
+constexpr std::uint32_t kTickMs = 45;
+// Generous for a loaded machine: every wait ends as soon as what it waits for has come.
+constexpr std::uint32_t kDeadlineMs = 10000;
+
+// Runs the event loop, where the plug-in's timer ticks, until `done` holds.
+bool RunUntil(const std::function<bool()>& done) {
+  return posix::RunEventLoopUntil(done, kDeadlineMs);
+}
+
+// Runs the event loop past the next tick the plug-in's timer would make if it were running. That
+// tick is due before a timeout armed now for two periods, and the loop dispatches what is due
+// in order, so "no tick came" holds whatever the machine's load.
+void RunPastATick() {
+  posix::RunEventLoopFor(2 * kTickMs);
+}
 
 class CardPluginTest : public ::testing::Test {
  protected:
@@ -114,7 +131,10 @@ TEST_F(CardPluginTest, Isa1512AGetsItsFirmwareAndEveryFrame) {
 
   plugin->Call("SetChannel", {1, 11});
   plugin->Call("SetChannel", {512, 22});
-  posix::RunEventLoopFor(150);
+  ASSERT_TRUE(RunUntil([] {
+    const std::vector<std::uint8_t> now = CardLevels(288);
+    return now[0] == 11 && now[511] == 22;
+  }));
   std::vector<std::uint8_t> levels = CardLevels(288);
   EXPECT_EQ(levels[0], 11);
   EXPECT_EQ(levels[1], 0);
@@ -123,7 +143,7 @@ TEST_F(CardPluginTest, Isa1512AGetsItsFirmwareAndEveryFrame) {
 
   EXPECT_TRUE(plugin->Call("Disable").True());
   DmxSimClearRecord();
-  posix::RunEventLoopFor(100);
+  RunPastATick();
   EXPECT_EQ(DmxSimGetRecordCount(), 0);  // no ticks after Disable
 }
 
@@ -155,8 +175,7 @@ TEST_P(CardPluginIsaTest, EachModelStartsWithItsImage) {
   EXPECT_EQ(state.image, c.image);
   EXPECT_EQ(state.id, c.id);
   plugin->Call("SetChannel", {100, 200});
-  posix::RunEventLoopFor(120);
-  EXPECT_EQ(CardLevels(c.base)[99], 200);
+  EXPECT_TRUE(RunUntil([&] { return CardLevels(c.base)[99] == 200; }));
   EXPECT_TRUE(Boxes().empty());
   plugin->Call("Disable");
 }
@@ -178,7 +197,7 @@ TEST_F(CardPluginTest, ACardThatDoesNotHoldItsFirmwareIsNotDriven) {
   EXPECT_EQ(Boxes(), Texts{"OpenPort: Could not load OS file"});
   plugin->Call("SetChannel", {1, 50});
   DmxSimClearRecord();
-  posix::RunEventLoopFor(100);
+  RunPastATick();
   EXPECT_EQ(DmxSimGetRecordCount(), 0);
   EXPECT_EQ(CardLevels(256)[0], 0);
 }
@@ -198,9 +217,11 @@ TEST_F(CardPluginTest, UsbInterfaceGetsFramesAndIsStoppedByDisable) {
   Init();
   plugin->Call("SetChannel", {3, 33});  // stored before Enable, sent with every frame
   ASSERT_TRUE(plugin->Call("Enable").Succeeded());
-  posix::RunEventLoopFor(200);
   DmxSimUsbState usb{};
-  DmxSimGetUsbState(&usb);
+  EXPECT_TRUE(RunUntil([&] {
+    DmxSimGetUsbState(&usb);
+    return usb.frames >= 2;
+  }));
   EXPECT_EQ(usb.started, 1);
   EXPECT_GE(usb.frames, 2);
   EXPECT_EQ(usb.lastFrameLength, 512);
@@ -220,8 +241,12 @@ TEST_F(CardPluginTest, ParallelInterfaceGetsTheOpeningAndEachChange) {
   plugin->Call("SetChannel", {1, 77});
   plugin->Call("SetChannel", {256, 5});
   plugin->Call("SetChannel", {300, 9});
-  posix::RunEventLoopFor(150);
   DmxSimParallelState parallel{};
+  EXPECT_TRUE(RunUntil([&] {
+    DmxSimGetParallelState(&parallel);
+    return parallel.commands >= 5;
+  }));
+  RunPastATick();  // and nothing is sent again
   DmxSimGetParallelState(&parallel);
   EXPECT_EQ(parallel.levels[0], 77);
   EXPECT_EQ(parallel.levels[255], 5);
@@ -290,10 +315,11 @@ std::ostream& operator<<(std::ostream& out, const DeviceCase& c) {
   return out << c.name;
 }
 
-class CardPluginDeviceTest : public CardPluginTest,
-                             public ::testing::WithParamInterface<DeviceCase> {
+// dmxhost on the simulated machine, with the device drivers served by the interposer.
+class CardPluginHostTest : public CardPluginTest {
  protected:
-  // Runs dmxhost on `script` with the interposer; returns the machine's record.
+  // Runs dmxhost on `script` with the interposer, its standard input open on /dev/null;
+  // returns the machine's record.
   Texts RunHost(const std::string& config, const std::string& script) {
     const fs::path configFile = home.Root() / "machine.ini";
     const fs::path recordFile = home.Root() / "record.log";
@@ -306,6 +332,7 @@ class CardPluginDeviceTest : public CardPluginTest,
       setenv("DMXSIM_CONFIG", configFile.c_str(), 1);
       setenv("DMXSIM_RECORD", recordFile.c_str(), 1);
       const std::string host = BinDir() + "/dmxhost";
+      std::freopen("/dev/null", "r", stdin);
       std::freopen("/dev/null", "w", stdout);
       execl(host.c_str(), host.c_str(), "run", "Veltrano.clsOutputDriver", scriptFile.c_str(),
             static_cast<char*>(nullptr));
@@ -317,12 +344,14 @@ class CardPluginDeviceTest : public CardPluginTest,
     Texts lines;
     std::ifstream record(recordFile);
     for (std::string line; std::getline(record, line);) {
-      if (line.starts_with("#")) continue;
-      lines.push_back(std::regex_replace(line, std::regex("handle [0-9]+"), "handle H"));
+      if (!line.starts_with("#")) lines.push_back(line);
     }
     return lines;
   }
 };
+
+class CardPluginDeviceTest : public CardPluginHostTest,
+                             public ::testing::WithParamInterface<DeviceCase> {};
 
 TEST_P(CardPluginDeviceTest, DriverQueryLibraryStartFramesAndClose) {
   const DeviceCase& c = GetParam();
@@ -335,6 +364,8 @@ TEST_P(CardPluginDeviceTest, DriverQueryLibraryStartFramesAndClose) {
                          "Enable\n"
                          "@wait 120\n"
                          "Disable\n");
+  for (std::string& line : record)
+    line = std::regex_replace(line, std::regex("handle [0-9]+"), "handle H");
   ASSERT_GE(record.size(), c.expected.size());
   Texts head(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(c.expected.size() - 1));
   EXPECT_EQ(head, Texts(c.expected.begin(), c.expected.end() - 1));
@@ -369,6 +400,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "ioctl /dev/dmxpci handle H code 0x9C406800 input 4 output 20 -> ok",
                     "close /dev/dmxpci handle H"}}),
     [](const ::testing::TestParamInfo<DeviceCase>& param) { return param.param.name; });
+
+// An opening whose address overflows fails Enable with the type still set; the handle it opened
+// is closed at once, and Disable must not close DeviceHandle, which was never opened. Had it
+// closed descriptor 0, the next opening would be handed 0, the lowest free descriptor.
+TEST_F(CardPluginHostTest, AFailedOpeningLeavesStandardInputOpen) {
+  ASSERT_TRUE(RegisterServer(BinDir() + "/Veltrano.out.so"));
+  Configure(4);
+  const Texts record = RunHost("[pccard]\naddress=0x7FFFF800\n",
+                               "Init \"Lighting Desk\" \"Veltrano.out\"\n"
+                               "Enable\n"
+                               "Disable\n"
+                               "Enable\n"
+                               "Disable\n");
+  const std::regex open("open /dev/dmxcard -> handle ([0-9]+)");
+  Texts handles;
+  for (const std::string& line : record) {
+    std::smatch match;
+    if (std::regex_match(line, match, open)) handles.push_back(match[1]);
+  }
+  ASSERT_EQ(handles.size(), 2u) << ::testing::PrintToString(record);
+  EXPECT_NE(handles[0], "0");
+  EXPECT_EQ(handles[1], handles[0]) << "descriptor 0 was closed";
+  // Each opening closed its own descriptor at once.
+  EXPECT_EQ(std::count(record.begin(), record.end(), "close /dev/dmxcard handle " + handles[0]), 2);
+}
 #endif
 
 }  // namespace

@@ -1,5 +1,4 @@
 // The card plug-in's configuration dialog: its layout, what it shows, what closing takes over.
-#include "cardout/frm_config.h"
 #include "tests/cardout/card_fixture.h"
 
 namespace dmx::test {
@@ -24,7 +23,7 @@ class CardConfigTest : public CardFixture {
 };
 
 TEST_F(CardConfigTest, DescriptionFollowsTheLayout) {
-  const FormDescription& form = card::frmConfig::Description();
+  const FormDescription& form = frmConfig<card::CardModule>::Description();
   EXPECT_EQ(form.name, "frmConfig");
   EXPECT_EQ(form.caption, "Konfiguration");
   EXPECT_EQ(form.clientWidth, 3015);
@@ -104,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CardConfigLoadTest,
                                            LoadCase{"Parallel", 6, 0x278, "&H278", 5},
                                            LoadCase{"Usb", 3, 0, "&H0", 2},
                                            LoadCase{"Negative", 2, -1, "&HFFFFFFFF", 1},
+                                           LoadCase{"HighWord", 6, 0xD010, "&H0D010", 5},
                                            LoadCase{"BeforeInit", 0, 0, "&H0", -1},
                                            LoadCase{"TypeOutOfRange", 7, 888, "&H378", -1}),
                          CaseName());
@@ -151,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"1e3", true, 1000}, CloseCase{"&O17", true, 15},
                       CloseCase{"&H8000", true, -32768}, CloseCase{"&HFFFF", true, -1},
                       CloseCase{"&H10000", true, 65536}, CloseCase{"&HFFFFFFFF", true, -1},
+                      CloseCase{"&H0FFFF", true, 65535}, CloseCase{"&H00008000", true, 32768},
+                      CloseCase{"&O177777", true, -1}, CloseCase{"&O0177777", true, 65535},
                       CloseCase{"-2147483648", true, INT32_MIN},
                       CloseCase{"2147483647", true, INT32_MAX}, CloseCase{"0x378", false, 0},
                       CloseCase{"12abc", false, 0}, CloseCase{"", false, 0},
@@ -201,11 +203,15 @@ TEST_F(CardConfigTest, NegativeShortHexRoundTrips) {
 }
 
 TEST_F(CardConfigTest, OpeningAndClosingUneditedChangesNothing) {
-  module.CardType = 5;
-  module.ParPort = 0x3BC;
-  NewDriver().Configure();
-  EXPECT_EQ(module.CardType, 5);
-  EXPECT_EQ(module.ParPort, 0x3BC);
+  // 0xD010 is a typical address of a parallel port on a PCI card: as "&HD010" it would come
+  // back as -12272.
+  for (std::int32_t address : {0x3BC, 0x7FFF, 0x8000, 0xD010, 0xFFFF, 0x10000, -1, -32768}) {
+    module.CardType = 5;
+    module.ParPort = address;
+    NewDriver().Configure();
+    EXPECT_EQ(module.CardType, 5);
+    EXPECT_EQ(module.ParPort, address) << platform.ui.loadedTexts.back();
+  }
 }
 
 // With no option selected the type stays as it was.
@@ -242,7 +248,7 @@ TEST_F(CardConfigTest, OneDialogObjectHoldingTheLatestDriver) {
   auto& first = NewDriver();
   auto& second = NewDriver();
   EXPECT_FALSE(first.Configure());
-  card::frmConfig* dialog = &module.FrmConfig();
+  frmConfig<card::CardModule>* dialog = &module.FrmConfig();
   EXPECT_EQ(references, 1);
   EXPECT_FALSE(second.Configure());
   EXPECT_EQ(&module.FrmConfig(), dialog);

@@ -1,4 +1,6 @@
 // The card plug-in's operations: results, the channel store, the timer, closing and settings.
+#include <cstring>
+
 #include "tests/cardout/card_fixture.h"
 
 namespace dmx::test {
@@ -15,17 +17,6 @@ TEST_F(CardDriverTest, ResultsOfTheOperations) {
   EXPECT_FALSE(driver.SetChannel(0, 1));
   EXPECT_TRUE(driver.Disable());
   EXPECT_FALSE(driver.Term());
-}
-
-struct ChannelCase {
-  std::int32_t channel;
-  std::int32_t value;
-  std::int32_t error;  // 0: accepted
-  int index;           // where it is stored, -1 for nowhere
-};
-
-std::ostream& operator<<(std::ostream& out, const ChannelCase& c) {
-  return out << "SetChannel(" << c.channel << ", " << c.value << ")";
 }
 
 class CardSetChannelTest : public CardFixture, public ::testing::WithParamInterface<ChannelCase> {};
@@ -132,6 +123,7 @@ TEST_P(CardClosePortTest, ReleasesWhatTheTypeHolds) {
   module.PortState.ActiveType = c.activeType;
   module.PortState.UsbOpen = c.usbOpen;
   module.PortState.DeviceHandle = 77;
+  module.PortState.DeviceHandleOpen = true;
   module.PortState.CardAddress = 300;
   module.ClosePort();
   EXPECT_EQ(hardware.log, c.calls);
@@ -155,6 +147,76 @@ INSTANTIATE_TEST_SUITE_P(Types, CardClosePortTest,
                                            CloseCase{"Parallel", 6, false, {}, {}},
                                            CloseCase{"UnknownType", 7, false, {}, {}}),
                          CaseName());
+
+// Disable closes a driver handle only while the plug-in holds it open. An opening whose address
+// overflows ends with ActiveType still 4 or 5 but closes its own handle at once, leaving
+// DeviceHandle at 0 (the host's standard input) or at a handle closed long ago.
+enum class Step { kOpens, kOverflows, kDisable };
+
+struct HandleCase {
+  const char* name;
+  std::uint8_t type;
+  std::vector<Step> steps;  // each opening gets the next handle, from 0x2C on
+  std::vector<std::int32_t> closedHandles;
+};
+
+std::ostream& operator<<(std::ostream& out, const HandleCase& c) {
+  return out << c.name;
+}
+
+class CardHandleTest : public CardFixture, public ::testing::WithParamInterface<HandleCase> {};
+
+TEST_P(CardHandleTest, OnlyAHandleItHoldsIsClosed) {
+  const HandleCase& c = GetParam();
+  const std::string driverName = c.type == 4 ? "\\\\.\\dmxcard.vxd" : "\\\\.\\dmxpci.vxd";
+  std::int32_t addressValue = 0;
+  platform.drivers.answer = [&](const FakeDrivers::Request&, std::span<std::uint8_t> output) {
+    std::memcpy(output.data() + (c.type == 4 ? 0 : 4), &addressValue, 4);
+    if (c.type == 5) std::memset(output.data(), 0, 4);  // word 0: identified
+    return true;
+  };
+  auto& driver = NewDriver();
+  module.CardType = c.type;
+  std::int32_t nextHandle = 0x2C;
+  for (Step step : c.steps) {
+    if (step == Step::kDisable) {
+      EXPECT_TRUE(driver.Disable());
+      continue;
+    }
+    platform.drivers.handles[driverName] = nextHandle++;
+    addressValue = step == Step::kOverflows ? 0x7FFFF800 : 0x800;
+    EXPECT_EQ(ErrorOf([&] { driver.Enable(); }), step == Step::kOverflows ? 6 : 0);
+    EXPECT_EQ(module.PortState.ActiveType, c.type);
+  }
+  EXPECT_EQ(platform.drivers.closes, c.closedHandles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CardHandleTest,
+    ::testing::Values(
+        HandleCase{"PcCardOverflowsFirst", 4, {Step::kOverflows, Step::kDisable}, {0x2C}},
+        HandleCase{
+            "PciOverflowsFirst", 5, {Step::kOverflows, Step::kDisable, Step::kDisable}, {0x2C}},
+        HandleCase{"PcCardOverflowsAfterAClosedOpening",
+                   4,
+                   {Step::kOpens, Step::kDisable, Step::kOverflows, Step::kDisable},
+                   {0x2C, 0x2D}},
+        HandleCase{"PciOverflowsAfterAClosedOpening",
+                   5,
+                   {Step::kOpens, Step::kDisable, Step::kOverflows, Step::kDisable},
+                   {0x2C, 0x2D}},
+        // The first handle is still open, and its own: Disable closes it.
+        HandleCase{"PciOverflowsWhileAnEarlierHandleIsOpen",
+                   5,
+                   {Step::kOpens, Step::kOverflows, Step::kDisable},
+                   {0x2D, 0x2C}},
+        // The earlier handle is overwritten without being closed; a second Disable closes
+        // nothing more.
+        HandleCase{"PcCardOpensAgainWithoutDisable",
+                   4,
+                   {Step::kOpens, Step::kOpens, Step::kDisable, Step::kDisable},
+                   {0x2D}}),
+    CaseName());
 
 TEST_F(CardDriverTest, OnlyLevelOneIsShownButEveryLevelIsTraced) {
   platform.ui.whileBoxShown = [&](const FakeUi::Box&) { EXPECT_EQ(Messages().size(), 3u); };

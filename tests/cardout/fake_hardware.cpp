@@ -2,30 +2,36 @@
 
 #include <algorithm>
 
+#include "cardout/outside_library_names.h"
+
 namespace dmx::test {
 namespace {
 
 FakeHardware* current = nullptr;
 
-std::uint8_t ReadPortUchar(std::uint32_t port) {
+// The functions as the outside libraries define them: the plug-in calls them through pointers
+// of the same calling convention.
+
+std::uint8_t DMX_OUTSIDE_CALL ReadPortUchar(std::uint32_t port) {
   return current->Read(port);
 }
-void WritePortUchar(std::uint32_t port, std::uint8_t value) {
+void DMX_OUTSIDE_CALL WritePortUchar(std::uint32_t port, std::uint8_t value) {
   current->Write(port, value);
 }
-std::int32_t DasHardCommand(std::int32_t command, std::int32_t parameter, std::uint8_t* buffer) {
+std::int32_t DMX_OUTSIDE_CALL DasHardCommand(std::int32_t command, std::int32_t parameter,
+                                             std::uint8_t* buffer) {
   return current->UsbCommand(command, parameter, buffer);
 }
-void DmxInit(std::int32_t* a, std::int32_t* b, std::int32_t* c) {
+void DMX_OUTSIDE_CALL DmxInit(std::int32_t* a, std::int32_t* b, std::int32_t* c) {
   current->CardCall("DMXINIT", a, b, c);
 }
-void DmxDrive(std::int32_t* a, std::int32_t* b, std::int32_t* c) {
+void DMX_OUTSIDE_CALL DmxDrive(std::int32_t* a, std::int32_t* b, std::int32_t* c) {
   current->CardCall("DMXDRIVE", a, b, c);
 }
-void DmxDrive2(std::int32_t* a, std::int32_t* b, std::int32_t* c) {
+void DMX_OUTSIDE_CALL DmxDrive2(std::int32_t* a, std::int32_t* b, std::int32_t* c) {
   current->CardCall("DMXDRIVE2", a, b, c);
 }
-void DmxSend(std::int32_t* address, std::int32_t* levels) {
+void DMX_OUTSIDE_CALL DmxSend(std::int32_t* address, std::int32_t* levels) {
   current->CardSend(address, levels);
 }
 
@@ -41,7 +47,7 @@ std::map<std::string, std::map<std::string, void*>> FakeLibraryFunctions() {
       {"libdlportio.so",
        {{"DlPortReadPortUchar", Address(&ReadPortUchar)},
         {"DlPortWritePortUchar", Address(&WritePortUchar)}}},
-      {"libUSBDMXVB.so", {{"DasHardCommand", Address(&DasHardCommand)}}},
+      {"libUSBDMXVB.so", {{card::outside::kUsbCommandFunction, Address(&DasHardCommand)}}},
       {"libdmxcrd32.so",
        {{"DMXINIT", Address(&DmxInit)},
         {"DMXDRIVE", Address(&DmxDrive)},

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/ole_text.h"
 #include "base/utf.h"
 #include "contract/in_process_server.h"
 #include "tests/contract/recording_driver.h"
@@ -88,9 +89,11 @@ TEST_F(AutomationObjectTest, VirtualTableCallsReachTheDriver) {
   ASSERT_EQ(object->Disable(&result), S_OK);
   EXPECT_EQ(result, VARIANT_TRUE);
 
-  const char16_t titleText[] = u"Show\0 \xD83D\xDE00";  // a zero and a surrogate pair inside
-  BSTR title = SysAllocStringLen(titleText, 8);
-  BSTR file = SysAllocString(u"Veltrano.out");
+  // A zero and a surrogate pair inside.
+  const std::u16string_view titleUnits(u"Show\0 \xD83D\xDE00", 8);
+  const OleString titleText(titleUnits.begin(), titleUnits.end());
+  BSTR title = SysAllocStringLen(titleText.data(), 8);
+  BSTR file = SysAllocString(Utf8ToOle("Veltrano.out").c_str());
   BSTR titleBefore = title;
   ASSERT_EQ(object->Init(&title, &file, &result), S_OK);
   EXPECT_EQ(title, titleBefore);
@@ -101,7 +104,7 @@ TEST_F(AutomationObjectTest, VirtualTableCallsReachTheDriver) {
 
   BSTR name = nullptr;
   ASSERT_EQ(object->PluginName(&name), S_OK);
-  EXPECT_EQ(Utf16ToUtf8(std::u16string_view(name, SysStringLen(name))), driver->name);
+  EXPECT_EQ(BstrToUtf8(name), driver->name);
   SysFreeString(name);
 
   EXPECT_EQ(object->Term(nullptr), E_POINTER);
@@ -133,8 +136,8 @@ TEST_F(AutomationObjectTest, CallsByNameReportTheTypeLibraryAsSource) {
                            &exception, nullptr),
             DISP_E_EXCEPTION);
   EXPECT_EQ(static_cast<std::uint32_t>(exception.scode), 0x800A000Du);
-  EXPECT_EQ(Utf16ToUtf8(exception.bstrSource), "Veltrano");
-  EXPECT_EQ(Utf16ToUtf8(exception.bstrDescription), "Type mismatch");
+  EXPECT_EQ(OleToUtf8(exception.bstrSource), "Veltrano");
+  EXPECT_EQ(OleToUtf8(exception.bstrDescription), "Type mismatch");
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/utf.h"
+#include "base/ole_text.h"
 #include "tests/contract/recording_driver.h"
 #include "tests/contract/variant_builder.h"
 
@@ -50,7 +51,7 @@ class DispatchTest : public ::testing::Test {
   }
 
   std::string ResultText() const {
-    return Utf16ToUtf8(std::u16string_view(result.bstrVal, SysStringLen(result.bstrVal)));
+    return BstrToUtf8(result.bstrVal);
   }
 
   NumberFormat format = kEnglish;
@@ -68,8 +69,10 @@ class DispatchTest : public ::testing::Test {
 
 HRESULT IdsOf(const DispatchContext& context, std::vector<std::u16string> names,
               std::vector<DISPID>& ids) {
+  std::vector<std::basic_string<OLECHAR>> units;
+  for (const auto& name : names) units.emplace_back(name.begin(), name.end());
   std::vector<LPOLESTR> pointers;
-  for (auto& name : names) pointers.push_back(name.data());
+  for (auto& name : units) pointers.push_back(name.data());
   ids.assign(names.size(), 12345);
   return DispatchGetIDsOfNames(context, IID_NULL, pointers.data(),
                                static_cast<UINT>(pointers.size()), ids.data());
@@ -115,7 +118,8 @@ TEST_F(DispatchTest, UnknownNamesAreMarkedUnknown) {
   EXPECT_EQ(IdsOf(context, {u"\u0130nit"}, ids), DISP_E_UNKNOWNNAME);
 
   GUID other{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
-  LPOLESTR name = const_cast<LPOLESTR>(u"Init");
+  OleString init = Utf8ToOle("Init");
+  LPOLESTR name = init.data();
   DISPID id = 0;
   EXPECT_EQ(DispatchGetIDsOfNames(context, other, &name, 1, &id), DISP_E_UNKNOWNINTERFACE);
 }
@@ -403,9 +407,9 @@ TEST_F(DispatchTest, RuntimeErrorBecomesAnExceptionReport) {
   EXPECT_EQ(Call(member::kEnable, {}), DISP_E_EXCEPTION);
   EXPECT_EQ(static_cast<std::uint32_t>(exception.scode), 0x800A01C5u);
   EXPECT_EQ(exception.wCode, 0);
-  EXPECT_EQ(Utf16ToUtf8(exception.bstrDescription),
+  EXPECT_EQ(OleToUtf8(exception.bstrDescription),
             "Can't find DLL entry point DMXSEND in dmxcrd32");
-  EXPECT_EQ(Utf16ToUtf8(exception.bstrSource), "Veltrano");
+  EXPECT_EQ(OleToUtf8(exception.bstrSource), "Veltrano");
   EXPECT_EQ(driver.calls, std::vector<std::string>{"Enable"});
 
   // Without a place for the report the status itself carries the number.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/com.h"
+#include "base/ole_text.h"
 
 namespace dmx::test {
 
@@ -102,7 +103,8 @@ class VariantBuilder {
   VARIANT Missing() { return ByValue(VT_ERROR, static_cast<double>(DISP_E_PARAMNOTFOUND)); }
 
   BSTR Text(std::u16string_view text) {
-    BSTR b = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    const OleString units(text.begin(), text.end());
+    BSTR b = SysAllocStringLen(units.data(), static_cast<UINT>(units.size()));
     strings_.push_back(b);
     return b;
   }
@@ -119,7 +121,7 @@ class VariantBuilder {
       const auto* raw = reinterpret_cast<const unsigned char*>(&v);
       s.bytes.emplace_back(raw, raw + sizeof v);
     }
-    for (BSTR b : strings_) s.texts.emplace_back(b, SysStringLen(b));
+    for (BSTR b : strings_) s.texts.emplace_back(b, b + SysStringLen(b));
     return s;
   }
 

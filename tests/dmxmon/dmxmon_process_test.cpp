@@ -2,9 +2,11 @@
 // responder the test plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <regex>
 
-#include "tests/dmxmon/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/udp_endpoint.h"
 
@@ -20,8 +22,11 @@ std::string Dmxmon() {
 }
 
 Bytes Frame(std::initializer_list<std::pair<std::size_t, std::uint8_t>> channels) {
-  Bytes frame = {0x45, 0x53, 0x44, 0x44, 0x00, 0x01, 0x01, 0x00, 0x02};
-  frame.resize(521, 0);
+  // Sized first, then the header written: g++ 12 at -O3 warns (-Warray-bounds) on growing a
+  // vector made from a list.
+  Bytes frame(521, 0);
+  const std::uint8_t header[] = {0x45, 0x53, 0x44, 0x44, 0x00, 0x01, 0x01, 0x00, 0x02};
+  std::copy(std::begin(header), std::end(header), frame.begin());
   for (auto [channel, level] : channels) frame[8 + channel] = level;
   return frame;
 }
@@ -154,7 +159,7 @@ TEST_P(DmxmonPollTest, SendsOnePollAndShowsTheAnswer) {
   const std::string from = address + ":" + std::to_string(responder.Port());
   EXPECT_EQ(poller.Out(), *c.out ? "answer from " + from + ": " + c.out + "\n" : "");
   EXPECT_NE(poller.Err().find(c.err), std::string::npos) << poller.Err();
-  EXPECT_FALSE(responder.Receive(50)) << "one poll only";
+  EXPECT_TRUE(responder.NothingBeforeAMarker(kGenerousMs)) << "one poll only";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,9 @@
 // What the monitor accepts as a frame, and what it says about everything else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "tools/dmxmon/frame_check.h"
@@ -12,8 +14,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes GoodFrame() {
-  Bytes frame = {0x45, 0x53, 0x44, 0x44, 0x00, 0x01, 0x01, 0x00, 0x02};
-  frame.resize(kFrameLength, 0);
+  // Sized first, then the header written: g++ 12 at -O3 warns (-Warray-bounds) on growing a
+  // vector made from a list.
+  Bytes frame(kFrameLength, 0);
+  const std::uint8_t header[] = {0x45, 0x53, 0x44, 0x44, 0x00, 0x01, 0x01, 0x00, 0x02};
+  std::copy(std::begin(header), std::end(header), frame.begin());
   return frame;
 }
 

@@ -1,5 +1,4 @@
 // The network plug-in's configuration dialog: the receiver's address, applied on close.
-#include "netout/frm_config.h"
 #include "tests/netout/net_fixture.h"
 
 namespace dmx::test {
@@ -13,7 +12,7 @@ class NetConfigTest : public NetFixture {
 };
 
 TEST_F(NetConfigTest, DescriptionFollowsTheLayout) {
-  const FormDescription& form = net::frmConfig::Description();
+  const FormDescription& form = frmConfig<net::NetModule>::Description();
   EXPECT_EQ(form.caption, "Konfiguration");
   EXPECT_EQ(form.clientWidth, 3975);
   EXPECT_EQ(form.clientHeight, 495);
@@ -111,7 +110,7 @@ TEST_F(NetConfigTest, DialogHoldsTheDriverObjectAndTheSameDialogIsShownAgain) {
   auto& driver = NewDriver();
   driver.Configure();
   EXPECT_EQ(references, 1);
-  net::frmConfig* first = &module.FrmConfig();
+  frmConfig<net::NetModule>* first = &module.FrmConfig();
   driver.Configure();
   EXPECT_EQ(&module.FrmConfig(), first);
   EXPECT_EQ(references, 1);  // the earlier reference was let go for the new one

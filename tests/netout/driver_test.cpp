@@ -41,16 +41,6 @@ TEST_F(NetDriverTest, FrameCarriesChannelsOneTo512InOrder) {
   EXPECT_EQ(frame[520], 512 % 256);
 }
 
-struct ChannelCase {
-  std::int32_t channel;
-  std::int32_t value;
-  std::int32_t error;  // 0: accepted
-};
-
-std::ostream& operator<<(std::ostream& out, const ChannelCase& c) {
-  return out << "SetChannel(" << c.channel << ", " << c.value << ")";
-}
-
 class NetSetChannelTest : public NetFixture, public ::testing::WithParamInterface<ChannelCase> {};
 
 // The channel number is checked before the value; nothing is stored or sent on an error.
@@ -58,22 +48,23 @@ TEST_P(NetSetChannelTest, RangesOfChannelAndValue) {
   const ChannelCase c = GetParam();
   auto& driver = NewDriver();
   driver.Enable();
-  net::Universe before = module.UniverseBuffer;
+  net::Universe expected = module.UniverseBuffer;
   bool result = false;
   EXPECT_EQ(ErrorOf([&] { result = driver.SetChannel(c.channel, c.value); }), c.error);
+  if (c.index >= 0)
+    expected[static_cast<std::size_t>(c.index)] = static_cast<std::uint8_t>(c.value);
+  EXPECT_EQ(module.UniverseBuffer, expected);
   if (c.error == 0) {
     EXPECT_TRUE(result);
-    EXPECT_EQ(module.UniverseBuffer[static_cast<std::size_t>(c.channel)], c.value);
     EXPECT_EQ(Socket().sent.size(), 1u);
   } else {
-    EXPECT_EQ(module.UniverseBuffer, before);
     EXPECT_TRUE(Socket().sent.empty());
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NetSetChannelTest,
-                         ::testing::Values(ChannelCase{0, 7, 0}, ChannelCase{1, 0, 0},
-                                           ChannelCase{512, 255, 0}, ChannelCase{513, 0, 9},
+                         ::testing::Values(ChannelCase{0, 7, 0, 0}, ChannelCase{1, 0, 0, 1},
+                                           ChannelCase{512, 255, 0, 512}, ChannelCase{513, 0, 9},
                                            ChannelCase{-1, 0, 9}, ChannelCase{1, 256, 6},
                                            ChannelCase{1, -1, 6}, ChannelCase{600, 300, 9},
                                            ChannelCase{-1, -1, 9}, ChannelCase{0, 300, 6},

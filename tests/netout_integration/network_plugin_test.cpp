@@ -19,6 +19,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kTitle = "Loopback Host";
 constexpr const char* kFile = "Scenara.out";
+// Generous for a loaded machine: every wait ends as soon as what it waits for has come.
+constexpr int kDeadlineMs = 10000;
 
 class NetworkPluginTest : public ::testing::Test {
  protected:
@@ -37,8 +39,12 @@ class NetworkPluginTest : public ::testing::Test {
 
   CallResult Init() { return plugin->Call("Init", {std::string(kTitle), std::string(kFile)}); }
 
-  // Runs the event loop until the plug-in has handled what reached its socket.
-  static void LetThePluginRun() { posix::RunEventLoopFor(30); }
+  // The next datagram `at` gets while the event loop runs, which is where the plug-in reads
+  // its socket and answers.
+  static std::optional<Datagram> ReceiveWhileThePluginRuns(UdpEndpoint& at) {
+    posix::RunEventLoopUntil([&] { return at.Waiting(); }, kDeadlineMs);
+    return at.Receive(0);
+  }
 
   TempHome home;
   std::unique_ptr<AutomationClient> plugin;
@@ -55,8 +61,8 @@ TEST_F(NetworkPluginTest, EveryChannelChangeSendsOneFrameToPort3333) {
   EXPECT_TRUE(plugin->Call("SetChannel", {1, 255}).True());
   EXPECT_TRUE(plugin->Call("SetChannel", {512, 7}).True());
 
-  auto first = receiver.Receive(2000);
-  auto second = receiver.Receive(2000);
+  auto first = receiver.Receive(kDeadlineMs);
+  auto second = receiver.Receive(kDeadlineMs);
   ASSERT_TRUE(first && second);
   Bytes header = {0x45, 0x53, 0x44, 0x44, 0x00, 0x01, 0x01, 0x00, 0x02};
   ASSERT_EQ(first->bytes.size(), 521u);
@@ -65,11 +71,11 @@ TEST_F(NetworkPluginTest, EveryChannelChangeSendsOneFrameToPort3333) {
   EXPECT_EQ(first->bytes[11], 33);
   EXPECT_EQ(first->bytes[520], 0);
   EXPECT_EQ(second->bytes[520], 7);
-  EXPECT_FALSE(receiver.Receive(100));  // one datagram a call, nothing else
+  EXPECT_TRUE(receiver.NothingBeforeAMarker(kDeadlineMs));  // one datagram a call, nothing else
 
   EXPECT_TRUE(plugin->Call("Disable").True());
   EXPECT_FALSE(plugin->Call("SetChannel", {2, 2}).True());
-  EXPECT_FALSE(receiver.Receive(100));
+  EXPECT_TRUE(receiver.NothingBeforeAMarker(kDeadlineMs));
 }
 
 TEST_F(NetworkPluginTest, PollsAreAnsweredToThePollerWhileFramesKeepTheirReceiver) {
@@ -80,41 +86,47 @@ TEST_F(NetworkPluginTest, PollsAreAnsweredToThePollerWhileFramesKeepTheirReceive
   Init();
   plugin->Call("Enable");
   plugin->Call("SetChannel", {1, 1});
-  auto frame = receiver.Receive(2000);
+  auto frame = receiver.Receive(kDeadlineMs);
   ASSERT_TRUE(frame);
   const std::uint16_t pluginPort = frame->port;
 
   poller.SendTo("127.0.0.1", pluginPort, {'E', 'S', 'P', 'P', 1});
-  LetThePluginRun();
-  auto reply = poller.Receive(2000);
+  auto reply = ReceiveWhileThePluginRuns(poller);
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->bytes,
             (Bytes{0x45, 0x53, 0x50, 0x52, 0,   0,   0,   0,   0,   0, 0x00, 0x02, 0, 0,
                    'P',  'u',  'l',  't',  'a', 'v', 'i', 'o', 'n', 0, 0,    0,    0, 0}));
   poller.SendTo("127.0.0.1", pluginPort, {'E', 'S', 'P', 'P', 0});
-  LetThePluginRun();
-  auto ack = poller.Receive(2000);
+  auto ack = ReceiveWhileThePluginRuns(poller);
   ASSERT_TRUE(ack);
   EXPECT_EQ(ack->bytes, (Bytes{0x45, 0x53, 0x41, 0x50, 0xFF, 0x00}));
-  EXPECT_FALSE(receiver.Receive(50));  // answers went to the poller only
+  EXPECT_TRUE(receiver.NothingBeforeAMarker(kDeadlineMs));  // answers went to the poller only
 
   plugin->Call("SetChannel", {1, 2});
-  auto next = receiver.Receive(2000);
+  auto next = receiver.Receive(kDeadlineMs);
   ASSERT_TRUE(next);
   EXPECT_EQ(next->bytes[9], 2);
-  EXPECT_FALSE(poller.Receive(50));
+  EXPECT_TRUE(poller.NothingBeforeAMarker(kDeadlineMs));
 }
 
 // Datagrams of every length up to 2000 bytes, random content: only polls get an answer.
 TEST_F(NetworkPluginTest, OnlyPollsAreAnsweredWhateverArrives) {
   UdpEndpoint receiver("127.0.61.4", 3333);
   UdpEndpoint sender("127.0.61.5", 0);
+  UdpEndpoint marker("127.0.61.6", 0);
   UseRemoteHost("127.0.61.4");
   Init();
   plugin->Call("Enable");
   plugin->Call("SetChannel", {1, 1});
-  auto frame = receiver.Receive(2000);
+  auto frame = receiver.Receive(kDeadlineMs);
   ASSERT_TRUE(frame);
+  // The plug-in handles what reaches its socket in order: once it has answered a poll sent now,
+  // it has handled everything sent before. Catching up now and then keeps its socket's buffer
+  // from overflowing.
+  auto catchUp = [&] {
+    marker.SendTo("127.0.0.1", frame->port, {'E', 'S', 'P', 'P', 1});
+    return ReceiveWhileThePluginRuns(marker).has_value();
+  };
 
   std::mt19937 random(7);
   int polls = 0;
@@ -128,16 +140,17 @@ TEST_F(NetworkPluginTest, OnlyPollsAreAnsweredWhateverArrives) {
     }
     sender.SendTo("127.0.0.1", frame->port, datagram);
     if (length % 20 == 0) {
-      LetThePluginRun();
+      ASSERT_TRUE(catchUp());
       while (sender.Receive(0)) ++answers;
     }
   }
-  LetThePluginRun();
-  while (sender.Receive(50)) ++answers;
+  ASSERT_TRUE(catchUp());
+  while (answers < polls && sender.Receive(kDeadlineMs)) ++answers;
   EXPECT_EQ(answers, polls);
+  EXPECT_TRUE(sender.NothingBeforeAMarker(kDeadlineMs));  // no answer to anything else
   // The plug-in still works afterwards.
   EXPECT_TRUE(plugin->Call("SetChannel", {2, 2}).True());
-  EXPECT_TRUE(receiver.Receive(2000));
+  EXPECT_TRUE(receiver.Receive(kDeadlineMs));
 }
 
 struct BadHostCase {
@@ -170,7 +183,7 @@ TEST_P(NetworkPluginBadHostTest, SetChannelFailsWithHostNotFound) {
   UseRemoteHost(GetParam().receiver);
   Init();
   EXPECT_TRUE(plugin->Call("SetChannel", {1, 1}).True());
-  auto frame = receiver.Receive(2000);
+  auto frame = receiver.Receive(kDeadlineMs);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->bytes[8 + 9], 99);
 }
@@ -200,7 +213,7 @@ TEST_F(NetworkPluginTest, IPv6LiteralReceiver) {
   Init();
   plugin->Call("Enable");
   EXPECT_TRUE(plugin->Call("SetChannel", {4, 44}).True());
-  auto frame = receiver.Receive(2000);
+  auto frame = receiver.Receive(kDeadlineMs);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->bytes[12], 44);
 }
@@ -221,7 +234,7 @@ TEST_F(NetworkPluginTest, TextArgumentsConvertAndBadOnesGetTheDispatchErrors) {
   Init();
   plugin->Call("Enable");
   EXPECT_TRUE(plugin->Call("SetChannel", {std::string(" 5 "), std::string("200")}).True());
-  auto frame = receiver.Receive(2000);
+  auto frame = receiver.Receive(kDeadlineMs);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->bytes[13], 200);
   EXPECT_EQ(plugin->Call("SetChannel", {std::string("five"), 1}).status, DISP_E_TYPEMISMATCH);

@@ -2,9 +2,9 @@
 // point, found by programmatic identifier and created through the class registry.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "base/com.h"
@@ -14,19 +14,17 @@
 #include "netout/identity.h"
 #include "platform/posix_system/registry_file.h"
 #include "tests/registry/elf_exports.h"
-#include "tests/settings/temporary_folder.h"
+#include "tests/support/temp_home.h"
 
 namespace dmx::test {
 namespace {
 
-std::string PluginPath() {
+std::string PluginPath(const std::string& file = "Scenara.out.so") {
   const char* folder = std::getenv("DMX_BIN_DIR");
-  std::string path = std::string(folder != nullptr ? folder : ".") + "/Scenara.out.so";
-  char* absolute = realpath(path.c_str(), nullptr);
-  if (absolute == nullptr) return path;
-  std::string resolved = absolute;
-  free(absolute);
-  return resolved;
+  std::string path = std::string(folder != nullptr ? folder : ".") + "/" + file;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::canonical(path, error);
+  return error ? path : absolute.string();
 }
 
 // The plug-in loaded as the registration tool loads it, with its four entry points.
@@ -62,7 +60,7 @@ class PluginTest : public ::testing::Test {
                           &result, nullptr, nullptr);
   }
 
-  TemporaryFolder folder;
+  TempHome folder;
   void* library = nullptr;
   DllRegisterServerFn registerServer = nullptr;
   DllUnregisterServerFn unregisterServer = nullptr;
@@ -70,11 +68,28 @@ class PluginTest : public ::testing::Test {
   DllCanUnloadNowFn canUnloadNow = nullptr;
 };
 
-TEST_F(PluginTest, ExportsExactlyTheFourEntryPoints) {
-  EXPECT_EQ(DefinedDynamicSymbols(PluginPath()),
+// Each plug-in file, read as a file: what the loader could find in it.
+struct PluginFile {
+  const char* name;
+  const char* file;
+};
+
+void PrintTo(const PluginFile& plugin, std::ostream* out) {
+  *out << plugin.name;
+}
+
+class PluginFileTest : public ::testing::TestWithParam<PluginFile> {};
+
+TEST_P(PluginFileTest, ExportsExactlyTheFourEntryPoints) {
+  EXPECT_EQ(DefinedDynamicSymbols(PluginPath(GetParam().file)),
             (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
                                    "DllUnregisterServer"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Plugins, PluginFileTest,
+                         ::testing::Values(PluginFile{"Network", "Scenara.out.so"},
+                                           PluginFile{"Card", "Veltrano.out.so"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PluginTest, RegisteredPluginIsCreatedByProgrammaticIdentifier) {
   ASSERT_EQ(registerServer(), S_OK) << DmxLastErrorText();

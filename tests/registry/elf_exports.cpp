@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace dmx::test {
@@ -21,8 +20,13 @@ bool ReadAt(const std::string& data, std::size_t offset, Record& record) {
 }  // namespace
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string data(std::istreambuf_iterator<char>(in), {});
+  // Read in one piece: a character at a time is slow for a sanitized library's size.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+  std::string data(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  in.seekg(0);
+  in.read(data.data(), static_cast<std::streamsize>(data.size()));
+  if (!in) data.clear();
   std::set<std::string> names;
   Elf64_Ehdr header{};
   if (!ReadAt(data, 0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||

@@ -12,7 +12,7 @@
 #include "contract/in_process_server.h"
 #include "contract/registration.h"
 #include "platform/class_registry.h"
-#include "tests/settings/temporary_folder.h"
+#include "tests/support/temp_home.h"
 
 namespace dmx::test {
 namespace {
@@ -26,9 +26,9 @@ class RegistryFileTest : public ::testing::Test {
         << DmxLastErrorText();
   }
 
-  std::filesystem::path RegistryFile() const { return folder.DataFolder() / "registry.ini"; }
+  std::filesystem::path RegistryFile() const { return folder.Data() / "registry.ini"; }
 
-  TemporaryFolder folder;
+  TempHome folder;
 };
 
 TEST_F(RegistryFileTest, KeyPathsMatchWithoutRegardToCase) {
@@ -43,7 +43,7 @@ TEST_F(RegistryFileTest, KeyPathsMatchWithoutRegardToCase) {
   EXPECT_EQ(RegistryValue("CLSID\\{ABCDEF02-0000-0000-0000-000000000000}", ""), std::nullopt);
 
   // One key, one group, under the spelling it was created with.
-  const std::string file = TemporaryFolder::Contents(RegistryFile());
+  const std::string file = TempHome::Contents(RegistryFile());
   EXPECT_EQ(std::count(file.begin(), file.end(), '['), 1) << file;
   EXPECT_TRUE(file.starts_with("[CLSID\\{ABCDEF01-")) << file;
 }
@@ -81,13 +81,13 @@ TEST_F(RegistryFileTest, FailuresAreReportedAndTheFileIsLeftAlone) {
   EXPECT_STRNE(DmxLastErrorText(), "");
 
   const std::string broken = "[CLSID\\{A}\n@=x\n";
-  TemporaryFolder::Write(RegistryFile(), broken);
+  TempHome::Write(RegistryFile(), broken);
   EXPECT_EQ(DmxRegistrySetValue("CLSID\\{B}", "", "y"), -1);
   EXPECT_NE(std::string(DmxLastErrorText()).find(RegistryFile().string()), std::string::npos)
       << DmxLastErrorText();
   EXPECT_EQ(DmxRegistryDeleteKey("CLSID\\{A}"), -1);
   EXPECT_THROW(RegistryValue("CLSID\\{A}", ""), RuntimeError);
-  EXPECT_EQ(TemporaryFolder::Contents(RegistryFile()), broken);
+  EXPECT_EQ(TempHome::Contents(RegistryFile()), broken);
 }
 
 constexpr ServerIdentity kIdentity{
@@ -98,12 +98,16 @@ constexpr ServerIdentity kIdentity{
     .parameterNames = ChannelParameterNames::kChannelVALUE,
 };
 
-TEST_F(RegistryFileTest, RegistrationGoesInAndComesOutAgain) {
+// Registration through the platform library, as the plug-ins' entry points do it.
+class RegistrationTest : public RegistryFileTest {
+ protected:
+  InProcessServer server{kIdentity, [](SelfReference) { return std::unique_ptr<OutputDriver>(); },
+                         [] { return NumberFormat{}; }};
+};
+
+TEST_F(RegistrationTest, RegistrationGoesInAndComesOutAgain) {
   Set("CLSID\\{00000000-0000-0000-0000-000000000001}", "", "someone else");
   Set("Scenara.clsOutputDriver\\Clsid", "", "someone else");
-  InProcessServer server(
-      kIdentity, [](SelfReference) { return std::unique_ptr<OutputDriver>(); },
-      [] { return NumberFormat{}; });
   const std::string path = "/opt/plugins/Veltrano.out.so";
   ASSERT_EQ(server.Register(UserClassRegistry(), path), S_OK) << DmxLastErrorText();
 
@@ -114,12 +118,20 @@ TEST_F(RegistryFileTest, RegistrationGoesInAndComesOutAgain) {
   EXPECT_EQ(RegistryValue("Interface\\" + GuidText(kIdentity.interfaceId) + "\\TypeLib", ""),
             GuidText(kIdentity.libraryId));
   EXPECT_EQ(RegistryValue("TypeLib\\" + GuidText(kIdentity.libraryId) + "\\1.0", ""), "Veltrano");
-  EXPECT_EQ(RegistryValue("TypeLib\\" + GuidText(kIdentity.libraryId) + "\\1.0\\0\\linux", ""),
+  // The type library is recorded for locale 0x409, as the system's own registration does.
+  EXPECT_EQ(RegistryValue("TypeLib\\" + GuidText(kIdentity.libraryId) + "\\1.0\\409\\linux", ""),
             path);
+  EXPECT_EQ(RegistryValue("TypeLib\\" + GuidText(kIdentity.libraryId) + "\\1.0\\0\\linux", ""),
+            std::nullopt);
+  EXPECT_EQ(RegistryValue("TypeLib\\" + GuidText(kIdentity.libraryId) + "\\1.0\\HELPDIR", ""),
+            "/opt/plugins");
   const auto entries = RegistrationEntries(kIdentity, path, "linux");
   for (const auto& entry : entries) {
     EXPECT_EQ(RegistryValue(entry.key, entry.name), entry.value) << entry.key << " " << entry.name;
   }
+  // The registry file alone, nothing kept beside it.
+  EXPECT_EQ(folder.Files(),
+            std::set<std::string>{RegistryFile().lexically_relative(folder.Root()).string()});
 
   ASSERT_EQ(server.Unregister(UserClassRegistry()), S_OK) << DmxLastErrorText();
   for (const auto& entry : entries) {
@@ -129,6 +141,17 @@ TEST_F(RegistryFileTest, RegistrationGoesInAndComesOutAgain) {
   EXPECT_EQ(RegistryValue("Scenara.clsOutputDriver\\Clsid", ""), "someone else");
   // Unregistering twice is harmless.
   EXPECT_EQ(server.Unregister(UserClassRegistry()), S_OK);
+}
+
+// A server file the registry cannot record (here: in a folder whose name is not UTF-8) fails
+// registration before anything of it is written.
+TEST_F(RegistrationTest, RegistrationThatCannotBeCompletedLeavesNothing) {
+  Set("CLSID\\{00000000-0000-0000-0000-000000000001}", "", "someone else");
+  const std::string before = TempHome::Contents(RegistryFile());
+  EXPECT_EQ(server.Register(UserClassRegistry(), "/opt/pl\xFFgins/Veltrano.out.so"),
+            SELFREG_E_CLASS);
+  EXPECT_EQ(TempHome::Contents(RegistryFile()), before);
+  EXPECT_EQ(RegistryValue("CLSID\\" + GuidText(kIdentity.classId), ""), std::nullopt);
 }
 
 }  // namespace

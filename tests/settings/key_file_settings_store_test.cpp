@@ -2,15 +2,20 @@
 #include "platform/posix/key_file_settings_store.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "tests/settings/temporary_folder.h"
+#include "tests/support/temp_home.h"
 
 namespace dmx::test {
 namespace {
@@ -46,7 +51,7 @@ TEST(SettingsFileNameTest, UnsafeBytesAreEscaped) {
 TEST(SettingsFileNameTest, LongNamesKeepAPrefixAndGetADigest) {
   const std::string longName(4096, 'x');
   const std::string name = SettingsFileName(longName);
-  EXPECT_LE(name.size() + std::string(".lock").size(), 230u);  // room for the temporary names
+  EXPECT_LE(name.size() + std::string(".new").size(), 230u);  // room for the temporary name
   EXPECT_EQ(name.substr(0, 151), std::string(150, 'x') + "~");
   EXPECT_EQ(name, SettingsFileName(longName));
   EXPECT_NE(name, SettingsFileName(longName + "y"));
@@ -65,10 +70,10 @@ TEST(SettingsFileNameTest, LongNamesKeepAPrefixAndGetADigest) {
 class SettingsStoreTest : public ::testing::Test {
  protected:
   std::filesystem::path FileOf(const std::string& application) const {
-    return folder.ConfigFolder() / SettingsFileName(application);
+    return folder.Settings() / SettingsFileName(application);
   }
 
-  TemporaryFolder folder;
+  TempHome folder;
   KeyFileSettingsStore store;  // the user's settings folder, as the plug-ins use it
 };
 
@@ -103,11 +108,10 @@ TEST_F(SettingsStoreTest, AwkwardNamesAndValuesStayInsideAndReadBack) {
               values[(i + 3) % values.size()])
         << "section " << i;
     std::string inFolder =
-        (folder.ConfigFolder() / SettingsFileName(names[i])).lexically_relative(folder.Root());
+        (folder.Settings() / SettingsFileName(names[i])).lexically_relative(folder.Root());
     expected.insert(inFolder);
-    expected.insert(inFolder + ".lock");
   }
-  EXPECT_EQ(folder.Files(), expected);
+  EXPECT_EQ(folder.Files(), expected);  // the settings files and nothing beside them
 }
 
 TEST_F(SettingsStoreTest, AbsentValuesReadAsTheDefaultAndCreateNothing) {
@@ -117,7 +121,7 @@ TEST_F(SettingsStoreTest, AbsentValuesReadAsTheDefaultAndCreateNothing) {
   EXPECT_EQ(store.Read("Show", "Plugins\\Veltrano.out", "RemoteHost", "d"), "d");
   EXPECT_EQ(store.Read("Other Show", "Plugins\\Scenara.out", "RemoteHost", "d"), "d");
   EXPECT_EQ(store.Read("Show", "Plugins\\Scenara.out", "remotehost", "d"), "d");
-  EXPECT_EQ(folder.Files().size(), 2u);  // Show.ini and its lock
+  EXPECT_EQ(folder.Files().size(), 1u);  // Show.ini alone
 }
 
 TEST_F(SettingsStoreTest, SectionsWithEscapeLookalikesStaySeparate) {
@@ -139,10 +143,10 @@ TEST_F(SettingsStoreTest, SaveReplacesOneValueAndKeepsEverythingElse) {
       "[Plugins\\Veltrano.out]\n"
       "CardType=3\n"
       "ParPort=888\n";
-  TemporaryFolder::Write(FileOf("Show"), original);
+  TempHome::Write(FileOf("Show"), original);
   store.Save("Show", "Plugins\\Veltrano.out", "CardType", "5");
 
-  const std::string saved = TemporaryFolder::Contents(FileOf("Show"));
+  const std::string saved = TempHome::Contents(FileOf("Show"));
   EXPECT_NE(saved.find("# kept by hand"), std::string::npos) << saved;
   EXPECT_NE(saved.find("Name[de]=Hallo"), std::string::npos) << saved;
   EXPECT_EQ(store.Read("Show", "Other", "Name", ""), "Hello");
@@ -152,7 +156,7 @@ TEST_F(SettingsStoreTest, SaveReplacesOneValueAndKeepsEverythingElse) {
 
 TEST_F(SettingsStoreTest, UnreadableFileFailsClearlyAndIsNeverOverwritten) {
   const std::string broken = "[Plugins\\Veltrano.out\nCardType=1\n";
-  TemporaryFolder::Write(FileOf("Show"), broken);
+  TempHome::Write(FileOf("Show"), broken);
   try {
     store.Read("Show", "Plugins\\Veltrano.out", "CardType", "1");
     ADD_FAILURE() << "the read did not fail";
@@ -160,20 +164,35 @@ TEST_F(SettingsStoreTest, UnreadableFileFailsClearlyAndIsNeverOverwritten) {
     EXPECT_NE(error.Text().find(FileOf("Show").string()), std::string::npos) << error.Text();
   }
   EXPECT_THROW(store.Save("Show", "Plugins\\Veltrano.out", "CardType", "2"), RuntimeError);
-  EXPECT_EQ(TemporaryFolder::Contents(FileOf("Show")), broken);
-  EXPECT_EQ(folder.Files().size(), 2u);  // the file and its lock, no temporary left behind
+  EXPECT_EQ(TempHome::Contents(FileOf("Show")), broken);
+  EXPECT_EQ(folder.Files().size(), 1u);  // the file alone, no temporary left behind
+}
+
+TEST_F(SettingsStoreTest, ValuesThatCannotBeReadBackFailTheRead) {
+  // Text that is not UTF-8, and an escape sequence that does not exist (which GLib hands back
+  // as written, with an error beside it).
+  for (const std::string value : {"\xFF\xFE", "10.0.0.2\\x"}) {
+    TempHome::Write(FileOf("Show"), "[Plugins\\Scenara.out]\nRemoteHost=" + value + "\n");
+    try {
+      const std::string read = store.Read("Show", "Plugins\\Scenara.out", "RemoteHost", "");
+      ADD_FAILURE() << "read back as '" << read << "'";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.Number(), error::kPathFileAccess);
+      EXPECT_NE(error.Text().find(FileOf("Show").string()), std::string::npos) << error.Text();
+    }
+  }
 }
 
 TEST_F(SettingsStoreTest, WhatAKeyFileCannotHoldIsRefused) {
   store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", "10.0.0.2");
-  const std::string before = TemporaryFolder::Contents(FileOf("Show"));
+  const std::string before = TempHome::Contents(FileOf("Show"));
   for (std::string key : {"", "a=b", "new\nline", " lead", "trail ", "Name[de]"}) {
     EXPECT_THROW(store.Save("Show", "Plugins\\Scenara.out", key, "x"), RuntimeError) << key;
   }
   EXPECT_THROW(store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", "\xFF\xFE"), RuntimeError);
   EXPECT_THROW(store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", std::string("a\0b", 3)),
                RuntimeError);
-  EXPECT_EQ(TemporaryFolder::Contents(FileOf("Show")), before);
+  EXPECT_EQ(TempHome::Contents(FileOf("Show")), before);
   EXPECT_EQ(store.Read("Show", "Plugins\\Scenara.out", "RemoteHost", ""), "10.0.0.2");
 }
 
@@ -209,6 +228,72 @@ TEST_F(SettingsStoreTest, ConcurrentSavesLoseNothing) {
           << writer << round;
     }
   }
+}
+
+// A save killed at any moment leaves the file as it was before or after that save, and what it
+// leaves beside the file goes with the next save, so crashes never pile up copies.
+TEST_F(SettingsStoreTest, KilledSavesLeaveOneWholeFileAndNoLitter) {
+  constexpr int kKills = 40;
+  const std::string section = "Plugins\\Veltrano.out";
+  // Long enough that a kill often lands while the replacement is being written.
+  auto valueOf = [](long round) {
+    return std::to_string(round) + ":" +
+           std::string(64 * 1024, static_cast<char>('a' + round % 26));
+  };
+  auto storedRound = [&] {
+    const std::string value = KeyFileSettingsStore().Read("Show", section, "Round", "missing");
+    const long round = std::strtol(value.c_str(), nullptr, 10);
+    EXPECT_EQ(value, valueOf(round)) << "a torn or foreign file: " << value.substr(0, 40);
+    return round;
+  };
+  store.Save("Show", section, "Round", valueOf(0));
+  std::minstd_rand random(std::random_device{}());
+
+  for (int kill = 0; kill < kKills; ++kill) {
+    const long before = storedRound();
+    int progress[2];
+    ASSERT_EQ(pipe(progress), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(progress[0]);
+      try {
+        KeyFileSettingsStore own;
+        for (long round = before + 1;; ++round) {
+          own.Save("Show", section, "Round", valueOf(round));
+          const char saved = 1;
+          if (write(progress[1], &saved, 1) != 1) _exit(1);
+        }
+      } catch (...) {
+        _exit(1);
+      }
+    }
+    close(progress[1]);
+    // Kill at some moment of the saves that follow the first complete one.
+    pollfd first{progress[0], POLLIN, 0};
+    ASSERT_EQ(poll(&first, 1, 10'000), 1) << "the child saved nothing";
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own";
+    long completed = 0;
+    char buffer[256];
+    for (ssize_t n; (n = read(progress[0], buffer, sizeof buffer)) > 0;) completed += n;
+    close(progress[0]);
+
+    // The last save it reported, or the one after it that had not reported yet.
+    const long after = storedRound();
+    EXPECT_GE(after, before + completed);
+    EXPECT_LE(after, before + completed + 1);
+    // At most the one save that was cut short has left something beside the file.
+    EXPECT_LE(folder.Files().size(), 2u) << "after kill " << kill;
+  }
+
+  store.Save("Show", section, "Round", valueOf(1));
+  EXPECT_EQ(folder.Files(),
+            std::set<std::string>{FileOf("Show").lexically_relative(folder.Root()).string()});
+  EXPECT_EQ(storedRound(), 1);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "base/runtime_error.h"
 #include "platform/posix/key_file_settings_store.h"
-#include "tests/settings/temporary_folder.h"
+#include "tests/support/temp_home.h"
 
 namespace dmx::test {
 namespace {
@@ -27,7 +27,7 @@ std::int64_t Outcome(const std::function<std::int64_t()>& read) {
 
 class PluginSettingsTest : public ::testing::Test {
  protected:
-  TemporaryFolder folder;
+  TempHome folder;
   posix::KeyFileSettingsStore store;
 };
 
@@ -107,7 +107,7 @@ TEST_F(PluginSettingsTest, EachHostTitleAndPluginFileHasItsOwnPlace) {
 
   // The section is the file name exactly as given, after "Plugins\".
   EXPECT_EQ(store.Read("Host A", "Plugins\\Scenara.out.dll", "RemoteHost", ""), "10.0.0.3");
-  const std::string file = TemporaryFolder::Contents(store.FilePath("Host A"));
+  const std::string file = TempHome::Contents(store.FilePath("Host A"));
   EXPECT_NE(file.find("[Plugins\\Scenara.out]\n"), std::string::npos) << file;
   EXPECT_NE(file.find("[Plugins\\ Scenara.out]\n"), std::string::npos) << file;
 }

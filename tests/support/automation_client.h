@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "base/com.h"
+#include "client/com_ptr.h"
+#include "client/member_call.h"
 
 namespace dmx::test {
 
-using Argument = std::variant<std::int32_t, std::string>;
+using Argument = client::Argument;
 
 struct CallResult {
   HRESULT status = S_OK;
@@ -32,13 +34,12 @@ class AutomationClient {
  public:
   // Creates an instance through the class registry; Valid() tells whether it worked.
   explicit AutomationClient(const std::string& progId);
-  ~AutomationClient();
   AutomationClient(const AutomationClient&) = delete;
   AutomationClient& operator=(const AutomationClient&) = delete;
 
-  bool Valid() const { return object_ != nullptr; }
+  bool Valid() const { return static_cast<bool>(object_); }
   HRESULT CreateStatus() const { return createStatus_; }
-  IDispatch* Object() const { return object_; }
+  IDispatch* Object() const { return object_.Get(); }
 
   CallResult Call(const std::string& member, const std::vector<Argument>& arguments = {});
   // A call with arguments exactly as given (order as DISPPARAMS holds them: reversed).
@@ -46,7 +47,7 @@ class AutomationClient {
                     WORD flags = DISPATCH_METHOD);
 
  private:
-  IDispatch* object_ = nullptr;
+  client::ComPtr<IDispatch> object_;
   HRESULT createStatus_ = S_OK;
 };
 

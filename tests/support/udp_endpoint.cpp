@@ -33,7 +33,7 @@ bool MakeAddress(const std::string& address, std::uint16_t port, sockaddr_storag
 
 }  // namespace
 
-UdpEndpoint::UdpEndpoint(const std::string& address, std::uint16_t port) {
+UdpEndpoint::UdpEndpoint(const std::string& address, std::uint16_t port) : address_(address) {
   sockaddr_storage local{};
   socklen_t length = 0;
   if (!MakeAddress(address, port, local, length)) return;
@@ -66,6 +66,19 @@ void UdpEndpoint::SendTo(const std::string& address, std::uint16_t port,
   socklen_t length = 0;
   if (!MakeAddress(address, port, to, length)) return;
   sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), length);
+}
+
+bool UdpEndpoint::Waiting() const {
+  pollfd wait{fd_, POLLIN, 0};
+  return poll(&wait, 1, 0) > 0;
+}
+
+bool UdpEndpoint::NothingBeforeAMarker(int timeoutMs) {
+  UdpEndpoint marker(address_, 0);
+  const std::vector<std::uint8_t> text = {'m', 'a', 'r', 'k', 'e', 'r'};
+  marker.SendTo(address_, Port(), text);
+  std::optional<Datagram> first = Receive(timeoutMs);
+  return first && first->port == marker.Port() && first->bytes == text;
 }
 
 std::optional<Datagram> UdpEndpoint::Receive(int timeoutMs) {

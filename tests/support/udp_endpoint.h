@@ -28,8 +28,15 @@ class UdpEndpoint {
               const std::vector<std::uint8_t>& bytes);
   // The next datagram, or nothing within `timeoutMs`.
   std::optional<Datagram> Receive(int timeoutMs);
+  // Whether a datagram is there to be received, without waiting.
+  bool Waiting() const;
+  // Whether nothing is there but a marker sent to this endpoint now from a socket of its own,
+  // received within `timeoutMs`: loopback delivers in the order sent, so what was sent here
+  // before the call is read first. Proves "nothing came" without waiting a fixed time.
+  bool NothingBeforeAMarker(int timeoutMs);
 
  private:
+  std::string address_;
   int fd_ = -1;
   int family_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -116,6 +117,17 @@ TEST_F(UiBackendTest, AnswersNamingNoControlAreReportedAndChangeNothing) {
                                  "Dialog \"Einstellungen\" closed"}));
 }
 
+TEST_F(UiBackendTest, ControlBytesInTheTextsArePrintedEscapedOnTheirLine) {
+  posix::UserInterface().ShowMessageBox(std::string("Zeile 1\nZeile 2\x1B[2J\0!", 21), "Ti\x07tel",
+                                        MessageIcon::kCritical);
+  posix::QueueDialogAnswer(DialogAnswer{{{"txt\x1BName", "a\rb"}}});
+  Show();
+  EXPECT_EQ(Transcript(), (Lines{"MessageBox \"Ti\\x07tel\": Zeile 1\\x0AZeile 2\\x1B[2J\\x00!",
+                                 "Dialog \"Einstellungen\" shown",
+                                 "Dialog \"Einstellungen\": no control txt\\x1BName=a\\x0Db",
+                                 "Dialog \"Einstellungen\" closed"}));
+}
+
 // With the terminal selected, a queued answer still answers its window; the terminal (here
 // an empty input, which would close the dialog unprinted) is not used.
 TEST_F(UiBackendTest, QueuedAnswersComeBeforeTheSelectedBackend) {
@@ -141,10 +153,14 @@ gboolean SetFlag(gpointer flag) {
   return G_SOURCE_REMOVE;
 }
 
+// A window held this long outlasts a 10 ms timer armed before it on any machine: the loop
+// dispatches timeouts in the order they fall due.
+constexpr std::uint32_t kHoldMs = 40;
+
 TEST_F(UiBackendTest, TheEventLoopRunsWhileAScriptedBoxWaits) {
   bool fired = false;
   g_timeout_add(10, SetFlag, &fired);
-  posix::QueueBoxAnswer(300);
+  posix::QueueBoxAnswer(kHoldMs);
   posix::UserInterface().ShowMessageBox("Warten", "Box", MessageIcon::kInformation);
   EXPECT_TRUE(fired);
   EXPECT_EQ(Transcript(), Lines{"MessageBox \"Box\": Warten"});
@@ -170,7 +186,7 @@ TEST_F(UiBackendTest, TheEventLoopRunsWhileADialogIsOpen) {
   // An answer that keeps the dialog open lets the timer fire before the close.
   timerFired = idleRan = false;
   seenAtClose.clear();
-  posix::QueueDialogAnswer(DialogAnswer{{}, 300});
+  posix::QueueDialogAnswer(DialogAnswer{{}, kHoldMs});
   Show();
   EXPECT_EQ(seenAtClose, (std::vector<bool>{true, true}));
 }

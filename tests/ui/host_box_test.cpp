@@ -8,8 +8,8 @@
 #include <string>
 
 #include "tests/support/automation_client.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
-#include "tests/ui/host_process.h"
 
 namespace dmx::test {
 namespace {
@@ -40,11 +40,11 @@ TEST(HostBoxTest, TicksRunWhileTheBoxOfAnOpeningIsUp) {
   setenv("DMXOUT_TRACE", "1", 1);
   setenv("DMXSIM_RECORD", record.c_str(), 1);
   unsetenv("DMXSIM_CONFIG");
-  HostProcess host({BinDir() + "/dmxhost", "run", "Veltrano.clsOutputDriver", script},
-                   HostProcess::Attach::kPipes);
+  ChildProcess host({BinDir() + "/dmxhost", "run", "Veltrano.clsOutputDriver", script},
+                    ChildProcess::Attach::kOnePipe);
   ASSERT_TRUE(host.Started());
-  ASSERT_EQ(host.Finish(kTimeoutMs), 0) << host.Output();
-  const std::string& out = host.Output();
+  ASSERT_EQ(host.Finish(kTimeoutMs), 0) << host.Out();
+  const std::string& out = host.Out();
 
   const std::size_t box = out.find(
       "MessageBox \"Veltrano-Universaltreiber\": OpenPort: No card of selected type found");

@@ -8,9 +8,9 @@
 
 #include "platform/posix/key_file_settings_store.h"
 #include "tests/support/automation_client.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/udp_endpoint.h"
-#include "tests/ui/host_process.h"
 
 namespace dmx::test {
 namespace {
@@ -46,16 +46,16 @@ class HostDialogTest : public ::testing::Test {
 TEST_F(HostDialogTest, AScriptedCloseSetsTheAddressThatFramesGoToAndTermSaves) {
   UdpEndpoint receiver("127.0.0.42", 3333);
   ASSERT_TRUE(receiver.Bound());
-  HostProcess host(RunScript("Init \"Dialog Host\" \"Scenara.out\"\n"
-                             "Enable\n"
-                             "@dialog txtIP=\"127.0.0.42\" close\n"
-                             "Configure\n"
-                             "SetChannel 7 99\n"
-                             "Term\n"),
-                   HostProcess::Attach::kPipes);
+  ChildProcess host(RunScript("Init \"Dialog Host\" \"Scenara.out\"\n"
+                              "Enable\n"
+                              "@dialog txtIP=\"127.0.0.42\" close\n"
+                              "Configure\n"
+                              "SetChannel 7 99\n"
+                              "Term\n"),
+                    ChildProcess::Attach::kOnePipe);
   ASSERT_TRUE(host.Started());
-  ASSERT_EQ(host.Finish(kTimeoutMs), 0) << host.Output();
-  EXPECT_EQ(host.Output(),
+  ASSERT_EQ(host.Finish(kTimeoutMs), 0) << host.Out();
+  EXPECT_EQ(host.Out(),
             "Init -> False\n"
             "Enable -> False\n"
             "Dialog \"Konfiguration\" shown\n"
@@ -74,32 +74,32 @@ TEST_F(HostDialogTest, APersonAtTheTerminalEditsTheAddress) {
   UdpEndpoint first("127.0.0.43", 3333);
   UdpEndpoint second("127.0.0.44", 3333);
   ASSERT_TRUE(first.Bound() && second.Bound());
-  HostProcess host(RunScript("Init \"Dialog Host\" \"Scenara.out\"\n"
-                             "Enable\n"
-                             "@dialog txtIP=\"127.0.0.43\" close\n"
-                             "Configure\n"
-                             "SetChannel 1 11\n"
-                             "Configure\n"
-                             "SetChannel 2 22\n"
-                             "Term\n"),
-                   HostProcess::Attach::kTerminal);
+  ChildProcess host(RunScript("Init \"Dialog Host\" \"Scenara.out\"\n"
+                              "Enable\n"
+                              "@dialog txtIP=\"127.0.0.43\" close\n"
+                              "Configure\n"
+                              "SetChannel 1 11\n"
+                              "Configure\n"
+                              "SetChannel 2 22\n"
+                              "Term\n"),
+                    ChildProcess::Attach::kTerminal);
   ASSERT_TRUE(host.Started());
 
   auto frame = first.Receive(kTimeoutMs);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->bytes[9], 11);
-  ASSERT_TRUE(host.WaitForOutput("Adresse des Scenara-Rechners:", kTimeoutMs)) << host.Output();
-  std::size_t drawn = host.Output().find("Konfiguration\r\n=============");
-  ASSERT_NE(drawn, std::string::npos) << host.Output();
+  ASSERT_TRUE(host.WaitForOutput("Adresse des Scenara-Rechners:", kTimeoutMs)) << host.Out();
+  std::size_t drawn = host.Out().find("Konfiguration\r\n=============");
+  ASSERT_NE(drawn, std::string::npos) << host.Out();
   ASSERT_TRUE(host.WaitForOutput("Enter closes the window.", kTimeoutMs, drawn));
-  const std::string screen = host.Output().substr(drawn);
+  const std::string screen = host.Out().substr(drawn);
   EXPECT_NE(screen.find(">  Adresse des Scenara-Rechners:   [127.0.0.43       ]"),
             std::string::npos)
       << screen;
-  EXPECT_NE(host.Output().find("Dialog \"Konfiguration\" closed"), std::string::npos);
-  std::size_t sent = host.Output().find("SetChannel -> True");
+  EXPECT_NE(host.Out().find("Dialog \"Konfiguration\" closed"), std::string::npos);
+  std::size_t sent = host.Out().find("SetChannel -> True");
   ASSERT_NE(sent, std::string::npos);
-  EXPECT_EQ(host.Output().find("Configure -> False", sent), std::string::npos)
+  EXPECT_EQ(host.Out().find("Configure -> False", sent), std::string::npos)
       << "the second Configure returned without the person";
 
   // The plug-in answers a poll while its dialog is open (sent from the receiver's address, so
@@ -109,15 +109,15 @@ TEST_F(HostDialogTest, APersonAtTheTerminalEditsTheAddress) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(std::string(reply->bytes.begin(), reply->bytes.begin() + 4), "ESPR");
 
-  std::size_t typed = host.Output().size();
+  std::size_t typed = host.Out().size();
   host.Type(
       "\x15"
       "127.0.0.44");
-  EXPECT_TRUE(host.WaitForOutput("[127.0.0.44       ]", kTimeoutMs, typed)) << host.Output();
+  EXPECT_TRUE(host.WaitForOutput("[127.0.0.44       ]", kTimeoutMs, typed)) << host.Out();
   host.Type("\r");
-  EXPECT_EQ(host.Finish(kTimeoutMs), 0) << host.Output();
-  EXPECT_NE(host.Output().find("Configure -> False", typed), std::string::npos);
-  EXPECT_NE(host.Output().find("Term -> False", typed), std::string::npos);
+  EXPECT_EQ(host.Finish(kTimeoutMs), 0) << host.Out();
+  EXPECT_NE(host.Out().find("Configure -> False", typed), std::string::npos);
+  EXPECT_NE(host.Out().find("Term -> False", typed), std::string::npos);
 
   frame = second.Receive(kTimeoutMs);
   ASSERT_TRUE(frame);

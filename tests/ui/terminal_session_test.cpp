@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -103,6 +105,9 @@ class PseudoTerminal {
         std::lock_guard<std::mutex> lock(mutex_);
         output_.append(buffer, static_cast<std::size_t>(n));
       }
+      std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+      endedChanged_.notify_all();
     });
   }
   // Closing the last descriptor of the slave side ends the reader.
@@ -122,6 +127,13 @@ class PseudoTerminal {
     std::lock_guard<std::mutex> lock(mutex_);
     return output_;
   }
+  // Waits until the reader has read all there is, which it does once the slave side is
+  // closed; false when `timeoutMs` passed first.
+  bool WaitForTheEnd(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return endedChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [this] { return ended_; });
+  }
 
   int master = -1;
   int slave = -1;
@@ -129,6 +141,8 @@ class PseudoTerminal {
  private:
   std::thread reader_;
   std::mutex mutex_;
+  std::condition_variable endedChanged_;
+  bool ended_ = false;
   std::string output_;
 };
 
@@ -193,11 +207,8 @@ TEST(TerminalSessionTest, ABoxInsideTheDialogAndAnExceptionOnTheWayOut) {
   EXPECT_EQ(rawAtClose, (std::vector<bool>{true, true}));
 
   terminal.CloseSlave();
-  std::string shown;
-  for (int i = 0; i < 100 && shown.find("Press Enter") == std::string::npos; ++i) {
-    shown = terminal.Output();
-    usleep(10000);
-  }
+  ASSERT_TRUE(terminal.WaitForTheEnd(10000)) << terminal.Output();
+  const std::string shown = terminal.Output();
   std::size_t form = shown.find("Einstellungen\r\n=============");
   std::size_t box =
       shown.find("Ungültig\r\n--------\r\n(i) Bitte einen Namen eingeben.\r\n\r\n[ OK ]");

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "cardout/frm_config.h"
-#include "netout/frm_config.h"
+#include "cardout/card_module.h"
+#include "netout/net_module.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/wide_text.h"
 
@@ -232,11 +232,13 @@ void WriteBitmap(const Picture& picture, const std::filesystem::path& path) {
   file.bfType = 0x4D42;  // "BM"
   file.bfOffBits = sizeof file + sizeof header;
   file.bfSize = file.bfOffBits + imageBytes;
+  // Opaque, for the programs that read the fourth byte as alpha.
+  std::vector<std::uint32_t> opaque(picture.pixels);
+  for (std::uint32_t& pixel : opaque) pixel |= 0xFF000000u;
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(&file), sizeof file);
   out.write(reinterpret_cast<const char*>(&header), sizeof header);
-  out.write(reinterpret_cast<const char*>(picture.pixels.data()),
-            static_cast<std::streamsize>(imageBytes));
+  out.write(reinterpret_cast<const char*>(opaque.data()), static_cast<std::streamsize>(imageBytes));
 }
 
 // How many pixels of the control's rectangle differ from the colour of its first pixel: text,
@@ -274,7 +276,7 @@ void CheckPicture(HWND form, const FormDescription& description, const std::stri
 }
 
 TEST(FormWindowTest, TheCardDialogIsLaidOutAsDescribed) {
-  const FormDescription& description = card::frmConfig::Description();
+  const FormDescription& description = frmConfig<card::CardModule>::Description();
   SelectingLogic logic(5);
   FormControls loaded(description);
   loaded.SetValue("optType", 5, true);
@@ -295,7 +297,7 @@ TEST(FormWindowTest, TheCardDialogIsLaidOutAsDescribed) {
 }
 
 TEST(FormWindowTest, TheNetworkDialogIsLaidOutAsDescribed) {
-  const FormDescription& description = net::frmConfig::Description();
+  const FormDescription& description = frmConfig<net::NetModule>::Description();
   SelectingLogic logic;
   FormControls loaded(description);
   bool inspected = false;
@@ -313,7 +315,7 @@ TEST(FormWindowTest, TheNetworkDialogIsLaidOutAsDescribed) {
 // The tab stop of the option group follows the selection, so Tab enters the group where the
 // person left it.
 TEST(FormWindowTest, ClickingAnOptionMovesTheGroupsTabStop) {
-  const FormDescription& description = card::frmConfig::Description();
+  const FormDescription& description = frmConfig<card::CardModule>::Description();
   SelectingLogic logic(0);
   ShowAndInspect(description, logic, [&](HWND form) {
     SendMessageW(FindControl(form, "optType", 3), BM_CLICK, 0, 0);
@@ -355,7 +357,7 @@ TEST(FormWindowTest, ARefusedCloseKeepsTheWindowAsTyped) {
   RefusingLogic logic;
   seenWhileOpen.clear();
   SetTimer(nullptr, 0, 10, &TypeAndClose);
-  ShowFormWindow(net::frmConfig::Description(), logic);
+  ShowFormWindow(frmConfig<net::NetModule>::Description(), logic);
   EXPECT_EQ(logic.texts, (std::vector<std::string>{"typed", "typed"}));
   EXPECT_EQ(seenWhileOpen, (std::vector<std::string>{"typed", "typed"}));
   EXPECT_EQ(FindWindowW(kFormWindowClass, nullptr), nullptr);
@@ -380,7 +382,7 @@ TEST(FormWindowTest, AnErrorOfUnloadEndsTheWindowAndReachesTheCaller) {
   ThrowingLogic logic;
   SetTimer(nullptr, 0, 10, &CloseAtOnce);
   try {
-    ShowFormWindow(net::frmConfig::Description(), logic);
+    ShowFormWindow(frmConfig<net::NetModule>::Description(), logic);
     FAIL() << "no error";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.Number(), 40006);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/dmxmon/command_line.h"
 #include "tools/dmxmon/exit_status.h"
 #include "tools/dmxmon/listen_command.h"
 #include "tools/dmxmon/poll_command.h"
@@ -15,6 +16,8 @@
 namespace {
 
 using dmx::mon::kExitUsage;
+using dmx::mon::Number;
+using dmx::mon::UsageError;
 
 constexpr const char* kUsage =
     "usage: dmxmon listen [--address ADDR] [--port PORT] [--count N] [--timeout MS]\n"
@@ -25,43 +28,11 @@ constexpr const char* kStatuses =
     "Exit status: 0 done as asked, 1 nothing (or not the expected answer) arrived in time,\n"
     "2 wrong usage, 3 the address cannot be used (unknown, cannot bind, cannot send).";
 
-class UsageError {
- public:
-  explicit UsageError(std::string text) : text_(std::move(text)) {}
-  const std::string& Text() const { return text_; }
-
- private:
-  std::string text_;
-};
-
-// A whole number within [low, high]; what `name` is, for the message.
-guint64 Number(const char* text, const char* name, guint64 low, guint64 high) {
-  guint64 value = 0;
-  GError* error = nullptr;
-  if (!g_ascii_string_to_unsigned(text, 10, low, high, &value, &error)) {
-    std::string message = std::string(name) + ": " + error->message;
-    g_error_free(error);
-    throw UsageError(message);
-  }
-  return value;
-}
-
 // Parses the options of one command; what is left in argv are its operands.
 void ParseOptions(const char* command, const char* operands, const char* summary,
                   GOptionEntry* entries, int& argc, char**& argv) {
-  GOptionContext* context = g_option_context_new(operands);
-  g_option_context_set_summary(context, summary);
-  g_option_context_set_description(context, kStatuses);
-  g_option_context_add_main_entries(context, entries, nullptr);
-  g_set_prgname((std::string("dmxmon ") + command).c_str());
-  GError* error = nullptr;
-  const bool parsed = g_option_context_parse(context, &argc, &argv, &error);
-  g_option_context_free(context);
-  if (!parsed) {
-    std::string message = error->message;
-    g_error_free(error);
-    throw UsageError(message);
-  }
+  dmx::mon::ParseOptions(std::string("dmxmon ") + command, operands, summary, kStatuses, entries,
+                         argc, argv);
 }
 
 int Listen(int argc, char** argv) {

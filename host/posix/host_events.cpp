@@ -1,0 +1,25 @@
+#include "host/host_events.h"
+
+#include "platform/posix_system/event_loop.h"
+#include "platform/posix_system/user_interface.h"
+
+namespace dmx::host {
+
+void RunEventsFor(std::uint32_t milliseconds) {
+  posix::RunEventLoopFor(milliseconds);
+}
+
+void RunPendingEvents() {
+  posix::DispatchPendingEvents();
+}
+
+void AnswerNextBox(std::uint32_t milliseconds) {
+  posix::QueueBoxAnswer(milliseconds);
+}
+
+void AnswerNextDialogClose(const std::vector<std::pair<std::string, std::string>>& values,
+                           std::uint32_t holdMs) {
+  posix::QueueDialogAnswer(posix::DialogAnswer{values, holdMs});
+}
+
+}  // namespace dmx::host

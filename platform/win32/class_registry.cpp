@@ -1,0 +1,163 @@
+#include "platform/win32/class_registry.h"
+
+#include <oleauto.h>
+
+#include <optional>
+
+#include "base/guid_text.h"
+#include "base/runtime_error.h"
+#include "platform/win32/registry_key.h"
+#include "platform/win32/wide_text.h"
+
+namespace dmx::win32 {
+namespace {
+
+RuntimeError RegistryError(const ClassesBranch& branch, const std::string& key, LONG status) {
+  return RuntimeError(error::kPathFileAccess,
+                      "Registry key " + branch.Name() + "\\" + key + ": " +
+                          SystemMessage(static_cast<unsigned long>(status)));
+}
+
+// The outermost key on the way to `key` that writing it would create; empty when it exists.
+std::string FirstMissing(ClassesBranch& branch, const std::string& key) {
+  if (branch.Exists(key)) return {};
+  std::string missing = key;
+  for (auto slash = missing.rfind('\\'); slash != std::string::npos; slash = missing.rfind('\\')) {
+    if (branch.Exists(missing.substr(0, slash))) break;
+    missing.resize(slash);
+  }
+  return missing;
+}
+
+void Remember(std::vector<std::string>& created, std::string key) {
+  if (!key.empty()) created.push_back(std::move(key));
+}
+
+}  // namespace
+
+std::string RegistryBranch::Join(const std::string& key) const {
+  return path_.empty() ? key : path_ + "\\" + key;
+}
+
+LONG RegistryBranch::Write(const std::string& key, const std::string& name,
+                           const std::string& value) {
+  LONG status = ERROR_SUCCESS;
+  RegistryKey opened = RegistryKey::Create(root_, Join(key), status);
+  if (status != ERROR_SUCCESS) return status;
+  return opened.WriteText(name, value);
+}
+
+bool RegistryBranch::Exists(const std::string& key) {
+  LONG status = ERROR_SUCCESS;
+  return static_cast<bool>(RegistryKey::OpenForReading(root_, Join(key), status));
+}
+
+LONG RegistryBranch::Delete(const std::string& key) {
+  LONG status = RegDeleteTreeW(root_, Widen(Join(key)).c_str());
+  return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : status;
+}
+
+RegistryClassRegistry::RegistryClassRegistry(ClassesBranch& machine, ClassesBranch& user,
+                                             TypeLibraryRegistrar registrar)
+    : machine_(machine), user_(user), registrar_(std::move(registrar)) {}
+
+ClassesBranch& RegistryClassRegistry::Target() const {
+  return scope_ == Scope::kUser ? user_ : machine_;
+}
+
+void RegistryClassRegistry::Write(const RegistryEntry& entry, std::vector<std::string>& created) {
+  if (scope_ == Scope::kUndecided) {
+    Remember(created, FirstMissing(machine_, entry.key));
+    LONG status = machine_.Write(entry.key, entry.name, entry.value);
+    if (status == ERROR_SUCCESS) {
+      scope_ = Scope::kMachine;
+      return;
+    }
+    created.clear();
+    if (status != ERROR_ACCESS_DENIED) throw RegistryError(machine_, entry.key, status);
+    // Without administrator rights: the user's own branch, which HKEY_CLASSES_ROOT shows
+    // the user before the machine's.
+    scope_ = Scope::kUser;
+  }
+  Remember(created, FirstMissing(Target(), entry.key));
+  LONG status = Target().Write(entry.key, entry.name, entry.value);
+  if (status != ERROR_SUCCESS) throw RegistryError(Target(), entry.key, status);
+}
+
+void RegistryClassRegistry::SetValues(const std::vector<RegistryEntry>& entries) {
+  scope_ = Scope::kUndecided;
+  std::vector<std::string> created;
+  try {
+    for (const auto& entry : entries) Write(entry, created);
+  } catch (...) {
+    // Latest first, each with what is below it.
+    for (auto key = created.rbegin(); key != created.rend(); ++key) Target().Delete(*key);
+    throw;
+  }
+}
+
+void RegistryClassRegistry::DeleteKey(const std::string& key) {
+  // Both branches, whichever registration wrote the key; the user's is always writable, so a
+  // refused machine key does not keep it.
+  LONG userStatus = user_.Delete(key);
+  LONG machineStatus = machine_.Delete(key);
+  if (userStatus != ERROR_SUCCESS) throw RegistryError(user_, key, userStatus);
+  if (machineStatus != ERROR_SUCCESS) throw RegistryError(machine_, key, machineStatus);
+}
+
+std::string RegistryClassRegistry::TypeLibraryPlatform() const {
+  return sizeof(void*) == 8 ? "win64" : "win32";
+}
+
+void RegistryClassRegistry::RegisterTypeLibrary(const std::string& modulePath) {
+  HRESULT hr = registrar_(Widen(modulePath), scope_ == Scope::kUser);
+  if (FAILED(hr)) {
+    throw RuntimeError(error::kPathFileAccess, "Type library of " + modulePath + ": " +
+                                                   SystemMessage(static_cast<unsigned long>(hr)));
+  }
+}
+
+namespace {
+
+// RegisterTypeLibForUser is missing from the cross compiler's headers and from old systems,
+// so it is bound by name.
+HRESULT RegisterTypeLibraryForUser(ITypeLib* library, OLECHAR* path, OLECHAR* folder) {
+  using Function = HRESULT(WINAPI*)(ITypeLib*, OLECHAR*, OLECHAR*);
+  HMODULE automation = GetModuleHandleW(L"oleaut32.dll");
+  FARPROC found =
+      automation != nullptr ? GetProcAddress(automation, "RegisterTypeLibForUser") : nullptr;
+  if (found == nullptr) return TYPE_E_REGISTRYACCESS;
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(found))(library, path, folder);
+}
+
+}  // namespace
+
+HRESULT RegisterTypeLibraryWithSystem(const std::wstring& path, bool perUser) {
+  ITypeLib* library = nullptr;
+  // Only loaded here: the registration is the keys' and the call's below.
+  HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &library);
+  if (FAILED(hr)) return hr;
+  std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
+  std::wstring fullPath = path;
+  hr = perUser ? RegisterTypeLibraryForUser(library, fullPath.data(), folder.data())
+               : RegisterTypeLib(library, fullPath.data(), folder.data());
+  library->Release();
+  return hr;
+}
+
+}  // namespace dmx::win32
+
+namespace dmx {
+
+ClassRegistry& UserClassRegistry() {
+  static win32::RegistryBranch machine(HKEY_LOCAL_MACHINE, "Software\\Classes",
+                                       "HKEY_LOCAL_MACHINE\\Software\\Classes");
+  static win32::RegistryBranch user(HKEY_CURRENT_USER, "Software\\Classes",
+                                    "HKEY_CURRENT_USER\\Software\\Classes");
+  // Made anew for each registration, which decides again where its keys go.
+  static std::optional<win32::RegistryClassRegistry> registry;
+  registry.emplace(machine, user, win32::RegisterTypeLibraryWithSystem);
+  return *registry;
+}
+
+}  // namespace dmx

@@ -1,0 +1,16 @@
+// Text at the Win32 boundary is UTF-16 (`wchar_t`); inside the plug-ins it is UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dmx::win32 {
+
+// Ill-formed input becomes U+FFFD, as the system's conversion does.
+std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view utf16);
+
+// The system's text for an error code of GetLastError or Winsock, without the line break.
+std::string SystemMessage(unsigned long code);
+
+}  // namespace dmx::win32

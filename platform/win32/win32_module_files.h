@@ -1,0 +1,18 @@
+// Files next to the plug-in on Windows: the folder of the plug-in's own DLL.
+#pragma once
+
+#include "platform/module_files.h"
+
+namespace dmx::win32 {
+
+class Win32ModuleFiles final : public ModuleFiles {
+ public:
+  std::string Folder() override;
+  std::string Join(const std::string& folder, const std::string& fileName) override {
+    return folder + "\\" + fileName;
+  }
+  bool Exists(const std::string& path) override;
+  std::vector<std::uint8_t> Read(const std::string& path) override;
+};
+
+}  // namespace dmx::win32

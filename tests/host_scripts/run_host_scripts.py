@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""Runs each NAME.script of this folder through the reference host and compares what it prints
+with NAME.expected, line by line: on Linux through dmxhost, on Windows through dmxhost.exe
+under Wine, so both hosts are held to the same lines.
+
+A script's header comments say what it needs:
+  # plugin: FILE             the plug-in to register first (FILE.so / FILE.dll in the bin folder)
+  # progid: PROGID           the class to run the script against
+  # setting: SECTION KEY=VALUE   a stored setting of the host title "Script Host" beforehand
+  # sim: FILE.ini            the simulated machine (DMXSIM_CONFIG)
+  # windows: yes             a message box appears (on Windows: run under a virtual display)
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+APPLICATION = "Script Host"
+
+
+def header(path):
+    fields = {"setting": [], "windows": "no"}
+    with open(path, encoding="utf-8") as script:
+        for line in script:
+            if not line.startswith("# ") or ":" not in line:
+                continue
+            key, value = line[2:].split(":", 1)
+            key, value = key.strip(), value.strip()
+            if key == "setting":
+                section, assignment = value.rsplit(" ", 1)
+                fields["setting"].append((section, *assignment.split("=", 1)))
+            elif key in ("plugin", "progid", "sim", "windows"):
+                fields[key] = value
+    return fields
+
+
+def run_to_files(command, environment, timeout=120):
+    """Output through files: Wine's helper processes would hold a pipe open."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        status = subprocess.run(command, env=environment, stdout=out, stderr=err,
+                                stdin=subprocess.DEVNULL, timeout=timeout).returncode
+        out.seek(0)
+        err.seek(0)
+        return (status, out.read().decode("utf-8", "replace").replace("\r\n", "\n"),
+                err.read().decode("utf-8", "replace"))
+
+
+class LinuxHost:
+    def __init__(self, options, scratch):
+        self.bin = options.bin
+        self.display = None  # boxes are printed here, never drawn
+        self.environment = dict(os.environ, XDG_CONFIG_HOME=os.path.join(scratch, "config"),
+                                XDG_DATA_HOME=os.path.join(scratch, "data"))
+
+    def store(self, section, key, value):
+        folder = os.path.join(self.environment["XDG_CONFIG_HOME"], "dmx-output-plugins")
+        os.makedirs(folder, exist_ok=True)
+        name = urllib.parse.quote(APPLICATION, safe="") + ".ini"
+        with open(os.path.join(folder, name), "a", encoding="utf-8") as file:
+            file.write(f"[{section}]\n{key}={value}\n")
+
+    def path(self, path):
+        return path
+
+    def host(self, *arguments, environment):
+        return run_to_files([os.path.join(self.bin, "dmxhost"), *arguments],
+                            dict(self.environment, **environment))
+
+    def plugin(self, name):
+        return os.path.join(self.bin, name + ".so")
+
+    def finish(self):
+        pass
+
+
+class WindowsHost:
+    def __init__(self, options, scratch):
+        self.bin = options.bin
+        self.loader = options.loader
+        self.environment = dict(os.environ, WINEPREFIX=options.prefix,
+                                WINEDEBUG=os.environ.get("WINEDEBUG", "-all"),
+                                WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.display = None  # the virtual display's server, once one is needed
+        self.stored = []
+
+    def store(self, section, key, value):
+        settings = "HKCU\\Software\\VB and VBA Program Settings\\" + APPLICATION
+        self.stored.append(settings)
+        run_to_files([self.loader, "reg", "add", settings + "\\" + section, "/v", key,
+                      "/d", value, "/f"], self.environment)
+
+    def path(self, path):
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+    def needs_windows(self):
+        """A display of our own for the boxes, so nothing is drawn on anybody's screen."""
+        if self.display is None:
+            reader, writer = os.pipe()
+            self.display = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-screen", "0",
+                 "1024x768x24"], pass_fds=(writer,), stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+            os.close(writer)
+            with os.fdopen(reader) as number:
+                self.environment["DISPLAY"] = ":" + number.readline().strip()
+
+    def host(self, *arguments, environment):
+        program = [self.loader, os.path.join(self.bin, "dmxhost.exe")]
+        if self.display is not None:
+            # A desktop of its own on that display: the prefix's default desktop may have been
+            # started without one. (Its status is the desktop's, not the host's.)
+            program = [self.loader, "explorer", "/desktop=dmxhost-scripts,1024x768",
+                       self.path(program[1])]
+        return run_to_files([*program, *arguments], dict(self.environment, **environment))
+
+    def plugin(self, name):
+        return self.path(os.path.join(self.bin, name + ".dll"))
+
+    def finish(self):
+        for settings in set(self.stored):
+            run_to_files([self.loader, "reg", "delete", settings, "/f"], self.environment)
+        if self.display is not None:
+            self.display.terminate()
+            self.display.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--system", required=True, choices=["linux", "windows"])
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--loader", help="Windows: Wine's loader of the build's bitness")
+    parser.add_argument("--prefix", help="Windows: the build's Wine prefix")
+    parser.add_argument("scripts", nargs="*", help="names of scripts (default: all)")
+    options = parser.parse_args()
+    names = options.scripts or sorted(f[:-7] for f in os.listdir(HERE) if f.endswith(".script"))
+    failures = []
+    for name in names:
+        scratch = tempfile.mkdtemp(prefix="host-script-")
+        system = (LinuxHost if options.system == "linux" else WindowsHost)(options, scratch)
+        try:
+            script = os.path.join(HERE, name + ".script")
+            fields = header(script)
+            for section, key, value in fields["setting"]:
+                system.store(section, key, value)
+            environment = {}
+            if "sim" in fields:
+                environment["DMXSIM_CONFIG"] = system.path(os.path.join(HERE, fields["sim"]))
+            if fields["windows"] == "yes" and options.system == "windows":
+                system.needs_windows()
+            plugin = system.plugin(fields["plugin"])
+            status, out, err = system.host("register", plugin, environment={})
+            if status != 0:
+                failures.append(f"{name}: register {plugin} failed: {err.strip()}")
+                continue
+            status, out, err = system.host("run", fields["progid"], system.path(script),
+                                           environment=environment)
+            system.host("unregister", plugin, environment={})
+            with open(os.path.join(HERE, name + ".expected"), encoding="utf-8") as expected:
+                want = expected.read().splitlines()
+            got = out.splitlines()
+            if (status != 0 and system.display is None) or got != want or "dmxhost:" in err:
+                failures.append(f"{name}: status {status}\n  expected:\n    " +
+                                "\n    ".join(want) + "\n  printed:\n    " +
+                                "\n    ".join(got) + ("\n  stderr:\n    " + err.strip()
+                                                      if err.strip() else ""))
+            else:
+                print(f"ok {name}")
+        finally:
+            system.finish()
+            shutil.rmtree(scratch, ignore_errors=True)
+    for failure in failures:
+        print("FAIL " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,195 @@
+// Self-registration into the registry's classes branches: the machine's when it can be
+// written, the user's when the machine's refuses, all or nothing, and removal from both. The
+// branches are keys of the test's own under HKEY_CURRENT_USER. Wine lets every user write
+// everywhere, so the machine's refusal of a user without administrator rights is played by a
+// branch that answers "access denied" to every write.
+#include "platform/win32/class_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "contract/in_process_server.h"
+#include "contract/registration.h"
+#include "platform/win32/registry_key.h"
+#include "platform/win32/wide_text.h"
+#include "tests/win32_com/plugin_files.h"
+
+namespace dmx::test {
+namespace {
+
+using win32::ClassesBranch;
+using win32::RegistryBranch;
+using win32::RegistryClassRegistry;
+
+class RefusingBranch final : public ClassesBranch {
+ public:
+  explicit RefusingBranch(ClassesBranch& inner) : inner_(inner) {}
+  LONG Write(const std::string&, const std::string&, const std::string&) override {
+    return ERROR_ACCESS_DENIED;
+  }
+  LONG Delete(const std::string& key) override { return inner_.Delete(key); }
+  bool Exists(const std::string& key) override { return inner_.Exists(key); }
+  std::string Name() const override { return "refusing " + inner_.Name(); }
+
+ private:
+  ClassesBranch& inner_;
+};
+
+const std::string kModulePath = "C:\\Plug-ins\\Scenara.out.dll";
+
+struct RegistrarCall {
+  std::wstring path;
+  bool perUser;
+};
+
+// Fails the Nth write and every one after it, as a full disk would.
+class FailingBranch final : public ClassesBranch {
+ public:
+  FailingBranch(ClassesBranch& inner, int failFrom) : inner_(inner), left_(failFrom) {}
+  LONG Write(const std::string& key, const std::string& name, const std::string& value) override {
+    if (--left_ <= 0) return ERROR_WRITE_FAULT;
+    return inner_.Write(key, name, value);
+  }
+  LONG Delete(const std::string& key) override { return inner_.Delete(key); }
+  bool Exists(const std::string& key) override { return inner_.Exists(key); }
+  std::string Name() const override { return "failing " + inner_.Name(); }
+
+ private:
+  ClassesBranch& inner_;
+  int left_;
+};
+
+class ClassRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    machine_ = Open(root_ + "\\machine", KEY_ALL_ACCESS);
+    user_ = Open(root_ + "\\user", KEY_ALL_ACCESS);
+  }
+
+  void TearDown() override {
+    for (HKEY key : {machine_, user_}) RegCloseKey(key);
+    RegDeleteTreeW(HKEY_CURRENT_USER, win32::Widen(root_).c_str());
+  }
+
+  static HKEY Open(const std::string& path, REGSAM access) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, win32::Widen(path).c_str(), 0, nullptr, 0, access,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    return key;
+  }
+
+  // A registry whose machine branch refuses writes or not.
+  RegistryClassRegistry Registry(bool machineRefuses) {
+    return RegistryClassRegistry(
+        machineRefuses ? static_cast<ClassesBranch&>(refusingMachine_) : machineBranch_,
+        userBranch_, [this](const std::wstring& path, bool perUser) {
+          registrarCalls_.push_back({path, perUser});
+          return registrarStatus_;
+        });
+  }
+
+  // Whether any key of the registration is in `branch`.
+  static bool HoldsRegistration(HKEY branch) {
+    for (const auto& key : RegistrationKeys(net::kIdentity)) {
+      LONG status = ERROR_SUCCESS;
+      if (win32::RegistryKey::OpenForReading(branch, key, status)) return true;
+    }
+    return false;
+  }
+
+  // Every entry of the registration, read back from `branch`.
+  static void ExpectRegistration(HKEY branch, const std::string& platform) {
+    for (const auto& entry : RegistrationEntries(net::kIdentity, kModulePath, platform)) {
+      LONG status = ERROR_SUCCESS;
+      win32::RegistryKey key = win32::RegistryKey::OpenForReading(branch, entry.key, status);
+      ASSERT_TRUE(key) << entry.key;
+      EXPECT_EQ(key.ReadText(entry.name, status).value_or("<missing>"), entry.value)
+          << entry.key << " [" << entry.name << "]";
+    }
+  }
+
+  InProcessServer server_{net::kIdentity, [](SelfReference) { return nullptr; },
+                          [] { return NumberFormat{}; }};
+  std::string root_ = "Software\\DmxOutputPluginsTest\\" + std::to_string(GetCurrentProcessId());
+  HKEY machine_ = nullptr;
+  HKEY user_ = nullptr;
+  RegistryBranch machineBranch_{HKEY_CURRENT_USER, root_ + "\\machine", "machine"};
+  RegistryBranch userBranch_{HKEY_CURRENT_USER, root_ + "\\user", "user"};
+  RefusingBranch refusingMachine_{machineBranch_};
+  std::vector<RegistrarCall> registrarCalls_;
+  HRESULT registrarStatus_ = S_OK;
+};
+
+TEST_F(ClassRegistryTest, GoesToTheMachinesBranchWhenItCanBeWritten) {
+  RegistryClassRegistry registry = Registry(false);
+  ASSERT_EQ(server_.Register(registry, kModulePath), S_OK);
+  EXPECT_EQ(registry.WrittenTo(), RegistryClassRegistry::Scope::kMachine);
+  ExpectRegistration(machine_, registry.TypeLibraryPlatform());
+  EXPECT_FALSE(HoldsRegistration(user_));
+  ASSERT_EQ(registrarCalls_.size(), 1u);
+  EXPECT_EQ(registrarCalls_[0].path, win32::Widen(kModulePath));
+  EXPECT_FALSE(registrarCalls_[0].perUser);
+}
+
+TEST_F(ClassRegistryTest, GoesToTheUsersBranchWhenTheMachinesRefuses) {
+  RegistryClassRegistry registry = Registry(true);
+  ASSERT_EQ(server_.Register(registry, kModulePath), S_OK);
+  EXPECT_EQ(registry.WrittenTo(), RegistryClassRegistry::Scope::kUser);
+  ExpectRegistration(user_, registry.TypeLibraryPlatform());
+  EXPECT_FALSE(HoldsRegistration(machine_));
+  ASSERT_EQ(registrarCalls_.size(), 1u);
+  EXPECT_TRUE(registrarCalls_[0].perUser);
+}
+
+TEST_F(ClassRegistryTest, ARefusedTypeLibraryLeavesNothingRegistered) {
+  registrarStatus_ = TYPE_E_REGISTRYACCESS;
+  for (bool machineRefuses : {false, true}) {
+    RegistryClassRegistry registry = Registry(machineRefuses);
+    EXPECT_TRUE(FAILED(server_.Register(registry, kModulePath)));
+    EXPECT_FALSE(HoldsRegistration(machine_));
+    EXPECT_FALSE(HoldsRegistration(user_));
+  }
+}
+
+TEST_F(ClassRegistryTest, AFailedWriteLeavesNoKeyOfTheRegistration) {
+  const auto entries = RegistrationEntries(net::kIdentity, kModulePath, "win32");
+  for (int failFrom : {2, 5, static_cast<int>(entries.size())}) {
+    FailingBranch machine(machineBranch_, failFrom);
+    RegistryClassRegistry registry(machine, userBranch_,
+                                   [](const std::wstring&, bool) { return S_OK; });
+    EXPECT_EQ(server_.Register(registry, kModulePath), SELFREG_E_CLASS) << failFrom;
+    EXPECT_FALSE(HoldsRegistration(machine_)) << failFrom;
+    EXPECT_FALSE(HoldsRegistration(user_)) << failFrom;
+    // Not even the keys above the class's own ones that only this registration created.
+    LONG status = ERROR_SUCCESS;
+    EXPECT_FALSE(win32::RegistryKey::OpenForReading(machine_, "CLSID", status)) << failFrom;
+  }
+}
+
+TEST_F(ClassRegistryTest, UnregistrationRemovesBothBranchesAndOnlyTheirKeys) {
+  RegistryClassRegistry machineRegistration = Registry(false);
+  ASSERT_EQ(server_.Register(machineRegistration, kModulePath), S_OK);
+  RegistryClassRegistry userRegistration = Registry(true);
+  ASSERT_EQ(server_.Register(userRegistration, kModulePath), S_OK);
+  // Someone else's class in either branch stays.
+  LONG status = ERROR_SUCCESS;
+  for (HKEY branch : {machine_, user_}) {
+    ASSERT_EQ(win32::RegistryKey::Create(branch, "CLSID\\{Other}", status).WriteText("", "x"),
+              ERROR_SUCCESS);
+  }
+
+  RegistryClassRegistry registry = Registry(false);
+  ASSERT_EQ(server_.Unregister(registry), S_OK);
+  for (HKEY branch : {machine_, user_}) {
+    EXPECT_FALSE(HoldsRegistration(branch));
+    EXPECT_TRUE(win32::RegistryKey::OpenForReading(branch, "CLSID\\{Other}", status));
+  }
+  // Nothing left to remove is no failure.
+  EXPECT_EQ(server_.Unregister(registry), S_OK);
+}
+
+}  // namespace
+}  // namespace dmx::test

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Both plug-ins registered by Wine's regsvr32 and driven by Wine's cscript (plugins.vbs), with
+the network plug-in's frames received here, on the Linux side of loopback. Also: a plug-in
+registered by one bitness's regsvr32 is seen by that bitness's hosts only."""
+
+import argparse
+import os
+import socket
+import sys
+import threading
+
+from wine_session import WineSession, windows_path
+
+FRAME_SIZE = 521
+FRAME_HEADER = b"ESDD\x00\x01\x01\x00\x02"
+PROGIDS = ["Scenara.clsOutputDriver", "Veltrano.clsOutputDriver"]
+
+
+class Receiver:
+    """Collects every datagram that reaches ADDRESS:3333 until stopped."""
+
+    def __init__(self, address):
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.socket.bind((address, 3333))
+        self.socket.settimeout(0.2)
+        self.datagrams = []
+        self.running = True
+        self.thread = threading.Thread(target=self._receive)
+        self.thread.start()
+
+    def _receive(self):
+        while self.running:
+            try:
+                self.datagrams.append(self.socket.recv(2048))
+            except socket.timeout:
+                pass
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+        self.socket.close()
+
+
+def check_frames(datagrams):
+    failures = []
+    if len(datagrams) != 2:
+        return [f"{len(datagrams)} frames received, not 2"]
+    for number, (frame, levels) in enumerate(zip(datagrams, [{1: 255}, {1: 255, 2: 128}]), 1):
+        if len(frame) != FRAME_SIZE or not frame.startswith(FRAME_HEADER):
+            failures.append(f"frame {number} is not a frame: {frame[:12]!r}, {len(frame)} bytes")
+            continue
+        got = {channel: frame[len(FRAME_HEADER) + channel - 1] for channel in range(1, 513)
+               if frame[len(FRAME_HEADER) + channel - 1] != 0}
+        if got != levels:
+            failures.append(f"frame {number} has levels {got}, not {levels}")
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--loader", required=True, help="Wine's loader of the build's bitness")
+    parser.add_argument("--other-loader", required=True, help="the loader of the other one")
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--receiver", required=True, help="a loopback address for the frames")
+    parser.add_argument("--application", required=True, help="the host title for the settings")
+    options = parser.parse_args()
+    here = os.path.dirname(os.path.abspath(__file__))
+    wine = WineSession(options.loader, options.prefix)
+    other = WineSession(options.other_loader, options.prefix)
+    dlls = [windows_path(os.path.join(options.bin, name))
+            for name in ("Scenara.out.dll", "Veltrano.out.dll")]
+    failures = []
+
+    for dll in dlls:
+        if wine.run("regsvr32", "/s", dll).returncode != 0:
+            failures.append(f"regsvr32 {dll} failed")
+    receiver = Receiver(options.receiver)
+    try:
+        result = wine.run("cscript", "//nologo", windows_path(os.path.join(here, "plugins.vbs")),
+                          options.application, options.receiver, timeout=120)
+    finally:
+        receiver.stop()
+    print(result.stdout, end="")
+    lines = [line.rstrip("\r") for line in result.stdout.splitlines()]
+    # The script host ends silently, with status 0, on an error the script does not handle.
+    if not lines or lines[-1] != "done 0" or result.returncode != 0:
+        failures.append(f"the script did not run to its end without failures "
+                        f"(status {result.returncode}, last line {lines[-1] if lines else None!r})")
+    failures += check_frames(receiver.datagrams)
+
+    # The other bitness's hosts do not see these registrations.
+    for progid in PROGIDS:
+        seen = other.run("cscript", "//nologo", windows_path(os.path.join(here, "visible.vbs")),
+                         progid)
+        if seen.returncode != 1:
+            failures.append(f"{progid} is visible to the other bitness's script host "
+                            f"(status {seen.returncode}: {seen.stdout.strip()})")
+
+    for dll in dlls:
+        wine.run("regsvr32", "/s", "/u", dll)
+    for application in (options.application, options.application + " broken"):
+        wine.run("reg", "delete", "HKCU\\Software\\VB and VBA Program Settings\\" + application,
+                 "/f")
+    for failure in failures:
+        print("FAIL " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,43 @@
+// The two plug-in files as built, with what each must declare about itself.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "cardout/identity.h"
+#include "contract/server_identity.h"
+#include "netout/identity.h"
+
+namespace dmx::test {
+
+struct PluginFile {
+  const wchar_t* fileName;
+  const ServerIdentity* identity;
+  const char* productName;
+  const char* version;  // file and product version
+  WORD build;           // the last part of the numeric version
+  const char* internalName;
+  const wchar_t* channelName;  // SetChannel's parameter names as recorded
+  const wchar_t* valueName;
+  const char* displayName;  // what PluginName answers
+};
+
+inline const PluginFile kPluginFiles[] = {
+    {L"Veltrano.out.dll", &card::kIdentity, "Veltrano DMX Interface", "1.00.0027", 27,
+     "Veltrano.out", L"Channel", L"VALUE", "Veltrano Universaltreiber"},
+    {L"Scenara.out.dll", &net::kIdentity, "Scenara Interface", "1.00.0005", 5, "Scenara.out",
+     L"channel", L"value", "Scenara Interface"},
+};
+
+// The full path of `fileName` in the folder of this test program (bin/, where the build puts
+// the plug-ins).
+inline std::wstring BesideThisProgram(const wchar_t* fileName) {
+  wchar_t path[MAX_PATH * 4];
+  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+  std::wstring folder(path, length);
+  folder.resize(folder.find_last_of(L'\\') + 1);
+  return folder + fileName;
+}
+
+}  // namespace dmx::test

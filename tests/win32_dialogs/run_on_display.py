@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Runs a GoogleTest program of the Windows build under Wine on a virtual display of its own:
+Xvfb, and a Wine desktop window on it (without one, hiding a window waits on a window manager
+that is not there). The desktop's exit status is not the program's, so the verdict comes from
+the program's XML report. The pictures the program takes go to --screenshots."""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--loader", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--screenshots", required=True)
+    parser.add_argument("program")
+    options = parser.parse_args()
+    os.makedirs(options.screenshots, exist_ok=True)
+
+    reader, writer = os.pipe()
+    display = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
+        pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(writer)
+    try:
+        with os.fdopen(reader) as number:
+            display_name = ":" + number.readline().strip()
+        with tempfile.TemporaryDirectory(prefix="dialogs-") as scratch:
+            report = os.path.join(scratch, "report.xml")
+            environment = dict(os.environ, DISPLAY=display_name, WINEPREFIX=options.prefix,
+                               WINEDEBUG=os.environ.get("WINEDEBUG", "-all"),
+                               WINEDLLOVERRIDES="mscoree,mshtml=",
+                               DMX_BIN_DIR=os.path.dirname(os.path.abspath(options.program)),
+                               DMX_SCREENSHOT_DIR=windows_path(options.screenshots))
+            # Output through files: Wine's helper processes would hold a pipe open.
+            with tempfile.TemporaryFile() as out:
+                subprocess.run([options.loader, "explorer", "/desktop=dmx-dialogs,1024x768",
+                                windows_path(options.program), "--gtest_brief=1",
+                                "--gtest_output=xml:" + windows_path(report)],
+                               env=environment, stdout=out, stderr=subprocess.STDOUT,
+                               stdin=subprocess.DEVNULL, timeout=300)
+                out.seek(0)
+                sys.stdout.write(out.read().decode("utf-8", "replace"))
+            if not os.path.exists(report):
+                print("no test report: the program did not run to its end")
+                return 1
+            suites = ElementTree.parse(report).getroot()
+            tests = int(suites.get("tests", "0"))
+            failures = int(suites.get("failures", "0")) + int(suites.get("errors", "0"))
+            print(f"{tests - failures} passed, {failures} failed")
+            return 0 if tests > 0 and failures == 0 else 1
+    finally:
+        display.terminate()
+        display.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,41 @@
+// A folder of its own for a test, removed with everything in it afterwards as far as the system
+// lets it: a library the loader keeps loaded stays behind until the process ends.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+namespace dmx::win32::test {
+
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const std::wstring& name)
+      : path_(std::filesystem::temp_directory_path() /
+              (L"dmx-" + std::to_wstring(GetCurrentProcessId()) + L"-" + name)) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::create_directories(path_);
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The folder of the test program, where the build puts the libraries it needs.
+inline std::filesystem::path ProgramFolder() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return std::filesystem::path(path).parent_path();
+}
+
+}  // namespace dmx::win32::test

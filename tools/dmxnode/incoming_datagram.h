@@ -1,0 +1,25 @@
+// What an arriving datagram is to the node: a frame for the universe, the polled plug-in's
+// answer to a poll, something malformed, or a datagram from a sender it does not take.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "tools/dmxmon/frame_check.h"
+#include "tools/dmxmon/poll_answer.h"
+
+namespace dmx::node {
+
+enum class DatagramKind { kFrame, kPollAnswer, kMalformed, kIgnored };
+
+struct IncomingDatagram {
+  DatagramKind kind = DatagramKind::kIgnored;
+  mon::FrameCheck frame;   // kFrame: the levels; kMalformed: what is wrong
+  mon::PollAnswer answer;  // kPollAnswer
+};
+
+// `accepted`: the sender may drive the universe; `polled`: it is the host the node polls, whose
+// answers arrive on the same socket as the frames.
+IncomingDatagram SortDatagram(std::span<const std::uint8_t> bytes, bool accepted, bool polled);
+
+}  // namespace dmx::node
