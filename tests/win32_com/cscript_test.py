@@ -6,6 +6,7 @@ registered by one bitness's regsvr32 is seen by that bitness's hosts only."""
 import argparse
 import os
 import socket
+import subprocess
 import sys
 import threading
 
@@ -40,6 +41,17 @@ class Receiver:
         self.running = False
         self.thread.join()
         self.socket.close()
+
+
+def start_display():
+    """Xvfb on a display number it picks itself."""
+    reader, writer = os.pipe()
+    display = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
+        pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(writer)
+    with os.fdopen(reader) as number:
+        return display, ":" + number.readline().strip()
 
 
 def check_frames(datagrams):
@@ -77,15 +89,34 @@ def main():
         if wine.run("regsvr32", "/s", dll).returncode != 0:
             failures.append(f"regsvr32 {dll} failed")
     receiver = Receiver(options.receiver)
+    # Each plug-in's Configure shows its dialog on a virtual display of this test's own, in a
+    # Wine desktop of its own there (the prefix's default desktop may have been started without
+    # a display), and a person (dmx_window_closer, which runs the script host) closes it, as the
+    # script host waits inside the call. The desktop's exit status is not the script host's, so
+    # the script's report file tells.
+    display, display_name = start_display()
+    wine.environment["DISPLAY"] = display_name
     try:
-        result = wine.run("cscript", "//nologo", windows_path(os.path.join(here, "plugins.vbs")),
-                          options.application, options.receiver, timeout=120)
+        report = os.path.join(options.bin, "..", f"cscript-report-{os.getpid()}.txt")
+        result = wine.run("explorer", "/desktop=dmx-cscript,1024x768",
+                          windows_path(os.path.join(options.bin, "dmx_window_closer.exe")),
+                          "DmxFormWindow", "2", "90", "cscript", "//nologo",
+                          windows_path(os.path.join(here, "plugins.vbs")),
+                          options.application, options.receiver, windows_path(report),
+                          timeout=120)
+        if os.path.exists(report):
+            with open(report, encoding="utf-8", errors="replace") as lines:
+                result.stdout = lines.read()
+            os.remove(report)
     finally:
         receiver.stop()
+        del wine.environment["DISPLAY"]
+        display.terminate()
+        display.wait()
     print(result.stdout, end="")
     lines = [line.rstrip("\r") for line in result.stdout.splitlines()]
     # The script host ends silently, with status 0, on an error the script does not handle.
-    if not lines or lines[-1] != "done 0" or result.returncode != 0:
+    if not lines or lines[-1] != "done 0":
         failures.append(f"the script did not run to its end without failures "
                         f"(status {result.returncode}, last line {lines[-1] if lines else None!r})")
     failures += check_frames(receiver.datagrams)

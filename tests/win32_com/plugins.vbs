@@ -2,24 +2,35 @@
 ' creation by programmatic identifier, every member by name with literals and with variables,
 ' the errors' numbers and texts, and the settings in the registry after Term.
 '
-' cscript plugins.vbs APPLICATION RECEIVER: APPLICATION is the host title to use (its settings
-' are written first), RECEIVER the address the network plug-in sends its frames to. Prints one
-' line per check; the exit code is the number of failed checks.
+' cscript plugins.vbs APPLICATION RECEIVER [REPORT]: APPLICATION is the host title to use (its
+' settings are written first), RECEIVER the address the network plug-in sends its frames to.
+' Prints one line per check, and writes them to the file REPORT too when given (a script host
+' started on a desktop of its own has no console to print to); the exit code is the number of
+' failed checks. Each plug-in's Configure shows its dialog, which somebody else must close.
 Option Explicit
 On Error Resume Next
 
 Const SETTINGS = "HKCU\Software\VB and VBA Program Settings\"
-Dim shell, failures, application, receiver
+Dim shell, failures, application, receiver, report
 Set shell = CreateObject("WScript.Shell")
 failures = 0
 application = WScript.Arguments(0)
 receiver = WScript.Arguments(1)
+Set report = Nothing
+If WScript.Arguments.Count > 2 Then
+  Set report = CreateObject("Scripting.FileSystemObject").CreateTextFile(WScript.Arguments(2), True)
+End If
+
+Sub Say(line)
+  WScript.Echo line
+  If Not report Is Nothing Then report.WriteLine line
+End Sub
 
 Sub Check(name, condition, detail)
   If condition Then
-    WScript.Echo "ok " & name
+    Say "ok " & name
   Else
-    WScript.Echo "FAIL " & name & ": " & detail
+    Say "FAIL " & name & ": " & detail
     failures = failures + 1
   End If
 End Sub
@@ -134,5 +145,6 @@ result = card.Init(application & " broken", "Veltrano.out")
 CheckError "Veltrano Init with ParPort letters", 13, "Type mismatch", "Veltrano"
 Set card = Nothing
 
-WScript.Echo "done " & failures
+Say "done " & failures
+If Not report Is Nothing Then report.Close
 WScript.Quit failures
