@@ -167,7 +167,7 @@ TEST_F(CardDialogTest, ARefusedAddressKeepsTheWindowAndTheCorrectedOneIsTakenAtT
   EXPECT_EQ(Stored("ParPort"), "956");
 }
 
-TEST_F(CardDialogTest, TheOutputTimerTicksWhileTheDialogIsOpen) {
+TEST_F(CardDialogTest, TicksAndHostCallsGoOnWhileTheDialogIsOpen) {
   store_.Save(title_, kSection, "CardType", "3");
   ASSERT_TRUE(plugin_.Call("Init", {title_, std::string(kFile)}).Succeeded());
   DmxSimSetUsbIdentification(11);
@@ -178,21 +178,30 @@ TEST_F(CardDialogTest, TheOutputTimerTicksWhileTheDialogIsOpen) {
     return usb.frames > 0;
   }));
 
-  // The dialog stays open until the USB interface has had five more frames from the timer.
+  // The dialog stays open until the USB interface has had five more frames from the timer; a
+  // second call of the host arrives meanwhile, and its level goes out with the next frames.
   std::int32_t framesWhenShown = -1;
   std::int32_t framesWhileOpen = 0;
+  bool nestedCallSucceeded = false;
+  std::uint8_t levelWhileOpen = 0;
   const auto shownAt = std::chrono::steady_clock::now();
   const test::CallOutcome configure = ConfigureAs([&](HWND form, HWND) {
     if (form == nullptr) return;
     DmxSimGetUsbState(&usb);
-    if (framesWhenShown < 0) framesWhenShown = usb.frames;
+    if (framesWhenShown < 0) {
+      framesWhenShown = usb.frames;
+      nestedCallSucceeded = plugin_.Call("SetChannel", {1, 99}).Succeeded();
+    }
     framesWhileOpen = usb.frames - framesWhenShown;
+    levelWhileOpen = usb.lastFrame[0];
     const bool enough = framesWhileOpen >= 5;
     const bool tooLong = std::chrono::steady_clock::now() - shownAt > std::chrono::seconds(10);
     if (enough || tooLong) PostMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);
   });
   ASSERT_TRUE(configure.Succeeded()) << configure.text;
   EXPECT_GE(framesWhileOpen, 5);
+  EXPECT_TRUE(nestedCallSucceeded);
+  EXPECT_EQ(levelWhileOpen, 99);
 }
 
 }  // namespace
