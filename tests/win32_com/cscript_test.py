@@ -10,7 +10,7 @@ import subprocess
 import sys
 import threading
 
-from wine_session import WineSession, windows_path
+from wine_session import WineSession, start_display, windows_path
 
 FRAME_SIZE = 521
 FRAME_HEADER = b"ESDD\x00\x01\x01\x00\x02"
@@ -41,17 +41,6 @@ class Receiver:
         self.running = False
         self.thread.join()
         self.socket.close()
-
-
-def start_display():
-    """Xvfb on a display number it picks itself."""
-    reader, writer = os.pipe()
-    display = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
-        pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(writer)
-    with os.fdopen(reader) as number:
-        return display, ":" + number.readline().strip()
 
 
 def check_frames(datagrams):

@@ -69,6 +69,18 @@ class WineSession:
         return values
 
 
+def start_display():
+    """An Xvfb of its own, on a display number it picks itself: (process, DISPLAY value). Windows
+    drawn there appear on nobody's screen."""
+    reader, writer = os.pipe()
+    display = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
+        pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(writer)
+    with os.fdopen(reader) as number:
+        return display, ":" + number.readline().strip()
+
+
 def windows_path(path):
     """The path as Wine's Z: drive shows a Unix path."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")

@@ -13,7 +13,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32_com"))
-from wine_session import WineSession, windows_path  # noqa: E402
+from wine_session import WineSession, start_display, windows_path  # noqa: E402
 
 APPLICATION = "Dialog Host"
 SETTINGS = "HKCU\\Software\\VB and VBA Program Settings\\" + APPLICATION
@@ -44,16 +44,6 @@ def wait_for(path, text, seconds):
     return False
 
 
-def start_display():
-    reader, writer = os.pipe()
-    display = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
-        pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(writer)
-    with os.fdopen(reader) as number:
-        return display, ":" + number.readline().strip()
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--loader", required=True)
@@ -79,7 +69,7 @@ def main():
             out.write(f'Init "{APPLICATION}" "Scenara.out"\n'
                       "Enable\n"
                       "SetChannel 1 10\n"
-                      f'@dialog hold 3000 txtIP="{options.new}" close\n'
+                      f'@dialog hold 5000 txtIP="{options.new}" close\n'
                       "Configure\n"
                       "SetChannel 2 20\n"
                       "Disable\n"

@@ -11,9 +11,8 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32_com"))
+from wine_session import start_display, windows_path  # noqa: E402
 
 
 def main():
@@ -25,14 +24,8 @@ def main():
     options = parser.parse_args()
     os.makedirs(options.screenshots, exist_ok=True)
 
-    reader, writer = os.pipe()
-    display = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
-        pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(writer)
+    display, display_name = start_display()
     try:
-        with os.fdopen(reader) as number:
-            display_name = ":" + number.readline().strip()
         with tempfile.TemporaryDirectory(prefix="dialogs-") as scratch:
             report = os.path.join(scratch, "report.xml")
             environment = dict(os.environ, DISPLAY=display_name, WINEPREFIX=options.prefix,
