@@ -9,6 +9,7 @@
 
 #include "cardout/identity.h"
 #include "platform/win32/registry_settings_store.h"
+#include "platform/win32/wide_text.h"
 #include "sim/dmxsim.h"
 #include "tests/win32_platform/message_pump.h"
 #include "tests/win32_platform/plugin_object.h"
