@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/runtime_error.h"
+#include "platform/sockets/remote_address.h"
 
 namespace dmx::posix {
 namespace {
@@ -48,17 +49,8 @@ RuntimeError SystemError(const std::string& what, int code) {
   return RuntimeError(number, what + ": " + std::strerror(code));
 }
 
-bool HasBlankOrControl(const std::string& text) {
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte == 0x7F) return true;
-  }
-  return false;
-}
-
-RuntimeError HostNotFound(const std::string& host, const std::string& reason) {
-  return RuntimeError(socket_error::kHostNotFound,
-                      "Host not found: '" + host + "' (" + reason + ")");
+std::string ResolverText(int status) {
+  return gai_strerror(status);
 }
 
 }  // namespace
@@ -146,53 +138,10 @@ std::uint16_t PosixUdpSocket::LocalPort() const {
 }
 
 void PosixUdpSocket::Resolve() {
-  if (remoteHost_.empty()) throw HostNotFound(remoteHost_, "no remote host set");
-  // Host names hold no blanks; the resolver would otherwise accept some of them.
-  if (HasBlankOrControl(remoteHost_)) throw HostNotFound(remoteHost_, "blank or control character");
-
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_DGRAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const std::string port = std::to_string(settings_.remotePort);
-  int status = getaddrinfo(remoteHost_.c_str(), port.c_str(), &hints, &found);
-  if (status != 0) throw HostNotFound(remoteHost_, gai_strerror(status));
-
-  // An IPv4 address is preferred, as receivers commonly listen on IPv4.
-  const addrinfo* chosen = nullptr;
-  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    if (a->ai_family == AF_INET) {
-      chosen = a;
-      break;
-    }
-    if (a->ai_family == AF_INET6 && chosen == nullptr) chosen = a;
-  }
-  if (chosen == nullptr) {
-    freeaddrinfo(found);
-    throw HostNotFound(remoteHost_, "no IPv4 or IPv6 address");
-  }
-  remote_ = {};
-  if (chosen->ai_family == AF_INET && family_ == AF_INET6) {
-    // An IPv4 receiver through the dual-stack socket: the IPv4-mapped IPv6 address.
-    const auto* v4 = reinterpret_cast<const sockaddr_in*>(chosen->ai_addr);
-    auto* v6 = reinterpret_cast<sockaddr_in6*>(&remote_);
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = v4->sin_port;
-    v6->sin6_addr.s6_addr[10] = 0xFF;
-    v6->sin6_addr.s6_addr[11] = 0xFF;
-    std::memcpy(&v6->sin6_addr.s6_addr[12], &v4->sin_addr, 4);
-    remoteLength_ = sizeof(sockaddr_in6);
-  } else if (chosen->ai_family == AF_INET6 && family_ == AF_INET) {
-    freeaddrinfo(found);
-    throw RuntimeError(
-        socket_error::kAddressFamily,
-        "Host '" + remoteHost_ + "' has only IPv6 addresses and IPv6 is not available");
-  } else {
-    std::memcpy(&remote_, chosen->ai_addr, chosen->ai_addrlen);
-    remoteLength_ = static_cast<socklen_t>(chosen->ai_addrlen);
-  }
-  freeaddrinfo(found);
+  const sockets::RemoteAddress remote =
+      sockets::ResolveRemoteAddress(remoteHost_, settings_.remotePort, family_, &ResolverText);
+  remote_ = remote.address;
+  remoteLength_ = static_cast<socklen_t>(remote.length);
   resolved_ = true;
 }
 
