@@ -52,6 +52,23 @@ bool RegistryBranch::Exists(const std::string& key) {
   return static_cast<bool>(RegistryKey::OpenForReading(root_, Join(key), status));
 }
 
+bool RegistryBranch::ExistsForOtherBitness(const std::string& key) {
+  REGSAM otherView = KEY_WOW64_32KEY;
+  if (sizeof(void*) == 4) {
+    // A 32-bit program has another bitness only on 64-bit Windows.
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64) return false;
+    otherView = KEY_WOW64_64KEY;
+  }
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(root_, Widen(Join(key)).c_str(), 0, KEY_QUERY_VALUE | otherView, &opened) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(opened);
+  return true;
+}
+
 LONG RegistryBranch::Delete(const std::string& key) {
   LONG status = RegDeleteTreeW(root_, Widen(Join(key)).c_str());
   return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : status;
@@ -131,6 +148,10 @@ HRESULT RegisterTypeLibraryForUser(ITypeLib* library, OLECHAR* path, OLECHAR* fo
 }
 
 }  // namespace
+
+bool RegistryClassRegistry::OtherBitnessHas(const std::string& key) const {
+  return machine_.ExistsForOtherBitness(key) || user_.ExistsForOtherBitness(key);
+}
 
 HRESULT RegisterTypeLibraryWithSystem(const std::wstring& path, bool perUser) {
   ITypeLib* library = nullptr;
