@@ -4,7 +4,6 @@
 
 #include <optional>
 
-#include "base/guid_text.h"
 #include "base/runtime_error.h"
 #include "platform/win32/registry_key.h"
 #include "platform/win32/wide_text.h"
