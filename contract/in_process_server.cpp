@@ -106,7 +106,8 @@ HRESULT InProcessServer::Register(ClassRegistry& registry, const std::string& mo
 HRESULT InProcessServer::Unregister(ClassRegistry& registry) {
   // A key that cannot be removed does not keep the others.
   HRESULT result = S_OK;
-  for (const auto& key : RegistrationKeys(identity_)) {
+  const bool shared = registry.OtherBitnessHas(ClassKey(identity_));
+  for (const auto& key : UnregistrationKeys(identity_, registry.TypeLibraryPlatform(), shared)) {
     try {
       registry.DeleteKey(key);
     } catch (...) {

@@ -58,10 +58,22 @@ std::vector<RegistryEntry> RegistrationEntries(const ServerIdentity& identity,
   };
 }
 
+std::string ClassKey(const ServerIdentity& identity) {
+  return "CLSID\\" + GuidText(identity.classId);
+}
+
 std::vector<std::string> RegistrationKeys(const ServerIdentity& identity) {
-  return {"CLSID\\" + GuidText(identity.classId), identity.ProgId(),
-          "Interface\\" + GuidText(identity.interfaceId),
+  return {ClassKey(identity), identity.ProgId(), "Interface\\" + GuidText(identity.interfaceId),
           "TypeLib\\" + GuidText(identity.libraryId)};
+}
+
+std::vector<std::string> UnregistrationKeys(const ServerIdentity& identity,
+                                            const std::string& typeLibraryPlatform,
+                                            bool otherBitnessHasTheClass) {
+  if (!otherBitnessHasTheClass) return RegistrationKeys(identity);
+  return {ClassKey(identity), "Interface\\" + GuidText(identity.interfaceId),
+          "TypeLib\\" + GuidText(identity.libraryId) + "\\" + VersionText(identity) + "\\" +
+              kTypeLibraryLocale + "\\" + typeLibraryPlatform};
 }
 
 }  // namespace dmx

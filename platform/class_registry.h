@@ -27,6 +27,13 @@ class ClassRegistry {
   // library service, where there is one; the keys alone are the whole record elsewhere.
   // Raises RuntimeError when the system refuses it.
   virtual void RegisterTypeLibrary(const std::string& modulePath) { (void)modulePath; }
+  // Whether the system's other bitness has `key` in its own view of the classes: 64-bit Windows
+  // keeps the class and interface keys apart for 32-bit programs and shares the rest. Never on
+  // a system with one bitness.
+  virtual bool OtherBitnessHas(const std::string& key) const {
+    (void)key;
+    return false;
+  }
 };
 
 // The registry of the running user.

@@ -112,8 +112,7 @@ int Run(const std::string& progId, const std::wstring& scriptPath) {
     dmx::client::ComPtr<IDispatch> first;
     hr = dmx::client::CreateObject(progId, classId, first);
     if (FAILED(hr)) {
-      std::fprintf(stderr, "dmxhost: cannot create %s: %s\n", progId.c_str(),
-                   Describe(hr).c_str());
+      std::fprintf(stderr, "dmxhost: cannot create %s: %s\n", progId.c_str(), Describe(hr).c_str());
       status = kFailed;
     } else {
       // A person at a console answers the plug-ins' windows; otherwise the host does.

@@ -4,7 +4,6 @@
 
 #include <optional>
 
-#include "base/guid_text.h"
 #include "base/runtime_error.h"
 #include "platform/win32/registry_key.h"
 #include "platform/win32/wide_text.h"
@@ -50,6 +49,23 @@ LONG RegistryBranch::Write(const std::string& key, const std::string& name,
 bool RegistryBranch::Exists(const std::string& key) {
   LONG status = ERROR_SUCCESS;
   return static_cast<bool>(RegistryKey::OpenForReading(root_, Join(key), status));
+}
+
+bool RegistryBranch::ExistsForOtherBitness(const std::string& key) {
+  REGSAM otherView = KEY_WOW64_32KEY;
+  if (sizeof(void*) == 4) {
+    // A 32-bit program has another bitness only on 64-bit Windows.
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64) return false;
+    otherView = KEY_WOW64_64KEY;
+  }
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(root_, Widen(Join(key)).c_str(), 0, KEY_QUERY_VALUE | otherView, &opened) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(opened);
+  return true;
 }
 
 LONG RegistryBranch::Delete(const std::string& key) {
@@ -131,6 +147,10 @@ HRESULT RegisterTypeLibraryForUser(ITypeLib* library, OLECHAR* path, OLECHAR* fo
 }
 
 }  // namespace
+
+bool RegistryClassRegistry::OtherBitnessHas(const std::string& key) const {
+  return machine_.ExistsForOtherBitness(key) || user_.ExistsForOtherBitness(key);
+}
 
 HRESULT RegisterTypeLibraryWithSystem(const std::wstring& path, bool perUser) {
   ITypeLib* library = nullptr;

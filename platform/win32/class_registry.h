@@ -26,6 +26,8 @@ class ClassesBranch {
   // Removes the key with everything below it; a missing key is ERROR_SUCCESS.
   virtual LONG Delete(const std::string& key) = 0;
   virtual bool Exists(const std::string& key) = 0;
+  // In the view of the system's other bitness; false where there is only one.
+  virtual bool ExistsForOtherBitness(const std::string& key) = 0;
   // For error texts: "HKEY_LOCAL_MACHINE\Software\Classes".
   virtual std::string Name() const = 0;
 };
@@ -39,6 +41,7 @@ class RegistryBranch final : public ClassesBranch {
   LONG Write(const std::string& key, const std::string& name, const std::string& value) override;
   LONG Delete(const std::string& key) override;
   bool Exists(const std::string& key) override;
+  bool ExistsForOtherBitness(const std::string& key) override;
   std::string Name() const override { return name_; }
 
  private:
@@ -66,6 +69,7 @@ class RegistryClassRegistry final : public ClassRegistry {
   void DeleteKey(const std::string& key) override;
   std::string TypeLibraryPlatform() const override;
   void RegisterTypeLibrary(const std::string& modulePath) override;
+  bool OtherBitnessHas(const std::string& key) const override;
 
   // Where the keys written so far went; decided by the first key.
   Scope WrittenTo() const { return scope_; }

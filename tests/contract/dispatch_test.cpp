@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "base/utf.h"
 #include "base/ole_text.h"
+#include "base/utf.h"
 #include "tests/contract/recording_driver.h"
 #include "tests/contract/variant_builder.h"
 
@@ -50,9 +50,7 @@ class DispatchTest : public ::testing::Test {
     return Call(member::kSetChannel, {value, channel});
   }
 
-  std::string ResultText() const {
-    return BstrToUtf8(result.bstrVal);
-  }
+  std::string ResultText() const { return BstrToUtf8(result.bstrVal); }
 
   NumberFormat format = kEnglish;
   std::function<NumberFormat()> formatSource = [this] { return format; };
@@ -407,8 +405,7 @@ TEST_F(DispatchTest, RuntimeErrorBecomesAnExceptionReport) {
   EXPECT_EQ(Call(member::kEnable, {}), DISP_E_EXCEPTION);
   EXPECT_EQ(static_cast<std::uint32_t>(exception.scode), 0x800A01C5u);
   EXPECT_EQ(exception.wCode, 0);
-  EXPECT_EQ(OleToUtf8(exception.bstrDescription),
-            "Can't find DLL entry point DMXSEND in dmxcrd32");
+  EXPECT_EQ(OleToUtf8(exception.bstrDescription), "Can't find DLL entry point DMXSEND in dmxcrd32");
   EXPECT_EQ(OleToUtf8(exception.bstrSource), "Veltrano");
   EXPECT_EQ(driver.calls, std::vector<std::string>{"Enable"});
 

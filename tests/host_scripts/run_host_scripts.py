@@ -9,10 +9,13 @@ A script's header comments say what it needs:
   # setting: SECTION KEY=VALUE   a stored setting of the host title "Script Host" beforehand
   # sim: FILE.ini            the simulated machine (DMXSIM_CONFIG)
   # windows: yes             a message box appears (on Windows: run under a virtual display)
+With NAME.summary beside it, what the simulated machine's interfaces received at the end
+(DMXSIM_SUMMARY) must be that text too, where {n} stands for any count (of ticks, say).
 """
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -150,6 +153,10 @@ def main():
             environment = {}
             if "sim" in fields:
                 environment["DMXSIM_CONFIG"] = system.path(os.path.join(HERE, fields["sim"]))
+            summary_expected = os.path.join(HERE, name + ".summary")
+            summary = os.path.join(scratch, "summary.txt")
+            if os.path.exists(summary_expected):
+                environment["DMXSIM_SUMMARY"] = system.path(summary)
             if fields["windows"] == "yes" and options.system == "windows":
                 system.needs_windows()
             plugin = system.plugin(fields["plugin"])
@@ -168,6 +175,20 @@ def main():
                                 "\n    ".join(want) + "\n  printed:\n    " +
                                 "\n    ".join(got) + ("\n  stderr:\n    " + err.strip()
                                                       if err.strip() else ""))
+            elif os.path.exists(summary_expected):
+                with open(summary_expected, encoding="utf-8") as expected:
+                    want = expected.read().splitlines()
+                got = []
+                if os.path.exists(summary):
+                    with open(summary, encoding="utf-8", errors="replace") as printed:
+                        got = printed.read().replace("\r\n", "\n").splitlines()
+                if len(got) != len(want) or not all(
+                        re.fullmatch(re.escape(line).replace(r"\{n\}", r"\d+"), text)
+                        for line, text in zip(want, got)):
+                    failures.append(f"{name}: the simulated machine received\n    " +
+                                    "\n    ".join(got) + "\n  not\n    " + "\n    ".join(want))
+                else:
+                    print(f"ok {name}")
             else:
                 print(f"ok {name}")
         finally:

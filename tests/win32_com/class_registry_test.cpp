@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/guid_text.h"
 #include "contract/in_process_server.h"
 #include "contract/registration.h"
 #include "platform/win32/registry_key.h"
@@ -23,20 +24,6 @@ using win32::ClassesBranch;
 using win32::RegistryBranch;
 using win32::RegistryClassRegistry;
 
-class RefusingBranch final : public ClassesBranch {
- public:
-  explicit RefusingBranch(ClassesBranch& inner) : inner_(inner) {}
-  LONG Write(const std::string&, const std::string&, const std::string&) override {
-    return ERROR_ACCESS_DENIED;
-  }
-  LONG Delete(const std::string& key) override { return inner_.Delete(key); }
-  bool Exists(const std::string& key) override { return inner_.Exists(key); }
-  std::string Name() const override { return "refusing " + inner_.Name(); }
-
- private:
-  ClassesBranch& inner_;
-};
-
 const std::string kModulePath = "C:\\Plug-ins\\Scenara.out.dll";
 
 struct RegistrarCall {
@@ -44,21 +31,29 @@ struct RegistrarCall {
   bool perUser;
 };
 
-// Fails the Nth write and every one after it, as a full disk would.
-class FailingBranch final : public ClassesBranch {
+// A branch of keys of the test's own, with the system's answers the test wants.
+class TestBranch final : public ClassesBranch {
  public:
-  FailingBranch(ClassesBranch& inner, int failFrom) : inner_(inner), left_(failFrom) {}
+  TestBranch(const std::string& path, std::string name)
+      : keys_(HKEY_CURRENT_USER, path, std::move(name)) {}
+
   LONG Write(const std::string& key, const std::string& name, const std::string& value) override {
-    if (--left_ <= 0) return ERROR_WRITE_FAULT;
-    return inner_.Write(key, name, value);
+    if (refuses) return ERROR_ACCESS_DENIED;
+    if (failFrom > 0 && ++writes >= failFrom) return ERROR_WRITE_FAULT;
+    return keys_.Write(key, name, value);
   }
-  LONG Delete(const std::string& key) override { return inner_.Delete(key); }
-  bool Exists(const std::string& key) override { return inner_.Exists(key); }
-  std::string Name() const override { return "failing " + inner_.Name(); }
+  LONG Delete(const std::string& key) override { return keys_.Delete(key); }
+  bool Exists(const std::string& key) override { return keys_.Exists(key); }
+  bool ExistsForOtherBitness(const std::string& key) override { return otherBitnessHas == key; }
+  std::string Name() const override { return keys_.Name(); }
+
+  bool refuses = false;         // as the machine's branch for a user without administrator rights
+  int failFrom = 0;             // fails this write and every one after it, as a full disk would
+  std::string otherBitnessHas;  // the one key the other bitness's view has
+  int writes = 0;
 
  private:
-  ClassesBranch& inner_;
-  int left_;
+  RegistryBranch keys_;
 };
 
 class ClassRegistryTest : public ::testing::Test {
@@ -83,12 +78,12 @@ class ClassRegistryTest : public ::testing::Test {
 
   // A registry whose machine branch refuses writes or not.
   RegistryClassRegistry Registry(bool machineRefuses) {
-    return RegistryClassRegistry(
-        machineRefuses ? static_cast<ClassesBranch&>(refusingMachine_) : machineBranch_,
-        userBranch_, [this](const std::wstring& path, bool perUser) {
-          registrarCalls_.push_back({path, perUser});
-          return registrarStatus_;
-        });
+    machineBranch_.refuses = machineRefuses;
+    return RegistryClassRegistry(machineBranch_, userBranch_,
+                                 [this](const std::wstring& path, bool perUser) {
+                                   registrarCalls_.push_back({path, perUser});
+                                   return registrarStatus_;
+                                 });
   }
 
   // Whether any key of the registration is in `branch`.
@@ -116,9 +111,8 @@ class ClassRegistryTest : public ::testing::Test {
   std::string root_ = "Software\\DmxOutputPluginsTest\\" + std::to_string(GetCurrentProcessId());
   HKEY machine_ = nullptr;
   HKEY user_ = nullptr;
-  RegistryBranch machineBranch_{HKEY_CURRENT_USER, root_ + "\\machine", "machine"};
-  RegistryBranch userBranch_{HKEY_CURRENT_USER, root_ + "\\user", "user"};
-  RefusingBranch refusingMachine_{machineBranch_};
+  TestBranch machineBranch_{root_ + "\\machine", "machine"};
+  TestBranch userBranch_{root_ + "\\user", "user"};
   std::vector<RegistrarCall> registrarCalls_;
   HRESULT registrarStatus_ = S_OK;
 };
@@ -157,9 +151,9 @@ TEST_F(ClassRegistryTest, ARefusedTypeLibraryLeavesNothingRegistered) {
 TEST_F(ClassRegistryTest, AFailedWriteLeavesNoKeyOfTheRegistration) {
   const auto entries = RegistrationEntries(net::kIdentity, kModulePath, "win32");
   for (int failFrom : {2, 5, static_cast<int>(entries.size())}) {
-    FailingBranch machine(machineBranch_, failFrom);
-    RegistryClassRegistry registry(machine, userBranch_,
-                                   [](const std::wstring&, bool) { return S_OK; });
+    RegistryClassRegistry registry = Registry(false);
+    machineBranch_.writes = 0;
+    machineBranch_.failFrom = failFrom;
     EXPECT_EQ(server_.Register(registry, kModulePath), SELFREG_E_CLASS) << failFrom;
     EXPECT_FALSE(HoldsRegistration(machine_)) << failFrom;
     EXPECT_FALSE(HoldsRegistration(user_)) << failFrom;
@@ -167,6 +161,33 @@ TEST_F(ClassRegistryTest, AFailedWriteLeavesNoKeyOfTheRegistration) {
     LONG status = ERROR_SUCCESS;
     EXPECT_FALSE(win32::RegistryKey::OpenForReading(machine_, "CLSID", status)) << failFrom;
   }
+}
+
+// 64-bit Windows keeps the class and interface keys apart for 32-bit programs but shares the
+// programmatic identifier and the type library: unregistering one bitness while the other's
+// registration of the class remains must leave what the other one needs.
+TEST_F(ClassRegistryTest, UnregistrationLeavesWhatTheOtherBitnessShares) {
+  RegistryClassRegistry registry = Registry(false);
+  ASSERT_EQ(server_.Register(registry, kModulePath), S_OK);
+  const std::string version = "TypeLib\\" + GuidText(net::kIdentity.libraryId) + "\\1.0\\409\\";
+  const std::string other = registry.TypeLibraryPlatform() == "win32" ? "win64" : "win32";
+  LONG status = ERROR_SUCCESS;
+  ASSERT_EQ(machineBranch_.Write(version + other, "", "C:\\Other\\Scenara.out.dll"), ERROR_SUCCESS);
+  machineBranch_.otherBitnessHas = ClassKey(net::kIdentity);
+
+  ASSERT_EQ(server_.Unregister(registry), S_OK);
+  EXPECT_FALSE(win32::RegistryKey::OpenForReading(machine_, ClassKey(net::kIdentity), status));
+  EXPECT_FALSE(win32::RegistryKey::OpenForReading(
+      machine_, "Interface\\" + GuidText(net::kIdentity.interfaceId), status));
+  EXPECT_FALSE(win32::RegistryKey::OpenForReading(
+      machine_, version + registry.TypeLibraryPlatform(), status));
+  EXPECT_TRUE(win32::RegistryKey::OpenForReading(machine_, version + other, status));
+  EXPECT_TRUE(win32::RegistryKey::OpenForReading(machine_, net::kIdentity.ProgId(), status));
+
+  // Once the other bitness's class is gone too, so is the rest.
+  machineBranch_.otherBitnessHas.clear();
+  ASSERT_EQ(server_.Unregister(registry), S_OK);
+  EXPECT_FALSE(HoldsRegistration(machine_));
 }
 
 TEST_F(ClassRegistryTest, UnregistrationRemovesBothBranchesAndOnlyTheirKeys) {

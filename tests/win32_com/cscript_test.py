@@ -58,6 +58,35 @@ def check_frames(datagrams):
     return failures
 
 
+def check_both_bitnesses(wine, other, here, dlls, other_bin):
+    """Both bitnesses registered, as on a machine with a 32-bit and a 64-bit host: removing the
+    other one's registration leaves this one's working (the programmatic identifier and the
+    type library are shared by both)."""
+    names = [os.path.basename(dll.replace("\\", "/")) for dll in dlls]
+    if not other_bin or not all(os.path.exists(os.path.join(other_bin, n)) for n in names):
+        print(f"skipped: both bitnesses (no other build in {other_bin})")
+        return []
+    other_dlls = [windows_path(os.path.join(other_bin, name)) for name in names]
+    failures = []
+    for dll in other_dlls:
+        if other.run("regsvr32", "/s", dll).returncode != 0:
+            failures.append(f"the other bitness's regsvr32 {dll} failed")
+    for dll in dlls:
+        wine.run("regsvr32", "/s", dll)
+    for dll in other_dlls:
+        other.run("regsvr32", "/s", "/u", dll)
+    visible = windows_path(os.path.join(here, "visible.vbs"))
+    for progid in PROGIDS:
+        seen = wine.run("cscript", "//nologo", visible, progid)
+        if seen.returncode != 0:
+            failures.append(f"{progid} is gone after the other bitness was unregistered "
+                            f"(status {seen.returncode}: {seen.stdout.strip()})")
+        if other.run("cscript", "//nologo", visible, progid).returncode != 1:
+            failures.append(f"{progid} of the other bitness is left after its unregistration")
+    print("ok both bitnesses" if not failures else "both bitnesses failed")
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--loader", required=True, help="Wine's loader of the build's bitness")
@@ -66,6 +95,7 @@ def main():
     parser.add_argument("--bin", required=True)
     parser.add_argument("--receiver", required=True, help="a loopback address for the frames")
     parser.add_argument("--application", required=True, help="the host title for the settings")
+    parser.add_argument("--other-bin", help="the other bitness's build, when there is one")
     options = parser.parse_args()
     here = os.path.dirname(os.path.abspath(__file__))
     wine = WineSession(options.loader, options.prefix)
@@ -117,6 +147,8 @@ def main():
         if seen.returncode != 1:
             failures.append(f"{progid} is visible to the other bitness's script host "
                             f"(status {seen.returncode}: {seen.stdout.strip()})")
+
+    failures += check_both_bitnesses(wine, other, here, dlls, options.other_bin)
 
     for dll in dlls:
         wine.run("regsvr32", "/s", "/u", dll)
