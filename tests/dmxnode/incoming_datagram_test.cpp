@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace dmx::node {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Sized first, then the header copied in: growing a list-initialised vector makes g++ 12 at -O3
+// warn about a copy it cannot rule out.
 Bytes Frame(std::uint8_t channel1) {
-  Bytes frame = {0x45, 0x53, 0x44, 0x44, 0x00, 0x01, 0x01, 0x00, 0x02};
-  frame.resize(521, 0);
+  constexpr std::uint8_t kHeader[] = {0x45, 0x53, 0x44, 0x44, 0x00, 0x01, 0x01, 0x00, 0x02};
+  Bytes frame(521, 0);
+  std::copy(std::begin(kHeader), std::end(kHeader), frame.begin());
   frame[9] = channel1;
   return frame;
 }
