@@ -3,16 +3,13 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cinttypes>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <utility>
 
-#include "base/printable_text.h"
 #include "client/object_creation.h"
+#include "host/host_command.h"
 #include "host/script.h"
 #include "host/script_runner.h"
 #include "platform/posix_system/registry_file.h"
@@ -20,31 +17,10 @@
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-
-// Prints "dmxhost: MESSAGE" on one line, with what came from outside (paths, registry and
-// settings texts, script lines) escaped, and gives `status` back.
-int Fail(int status, const std::string& message) {
-  const std::string line = "dmxhost: " + dmx::PrintableText(message) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  return status;
-}
-
-std::string Hex(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08" PRIX32, static_cast<std::uint32_t>(hr));
-  return text;
-}
-
-int Usage() {
-  std::fputs(
-      "usage: dmxhost register FILE\n"
-      "       dmxhost unregister FILE\n"
-      "       dmxhost run PROGID [SCRIPT|-]\n",
-      stderr);
-  return kUsage;
-}
+using dmx::host::Fail;
+using dmx::host::HexStatus;
+using dmx::host::kFailed;
+using dmx::host::Usage;
 
 int CallRegistration(const char* file, const char* entryPoint) {
   std::error_code error;
@@ -56,31 +32,22 @@ int CallRegistration(const char* file, const char* entryPoint) {
   if (entry == nullptr) return Fail(kFailed, path + " has no entry point " + entryPoint);
   HRESULT hr = entry();
   if (FAILED(hr)) {
-    return Fail(kFailed, std::string(entryPoint) + " of " + path + " failed: " + Hex(hr) + " " +
-                             DmxLastErrorText());
+    return Fail(kFailed, std::string(entryPoint) + " of " + path + " failed: " + HexStatus(hr) +
+                             " " + DmxLastErrorText());
   }
   return 0;
 }
 
 int Run(const std::string& progId, const std::string& scriptPath) {
-  std::vector<dmx::host::ParsedLine> script;
-  try {
-    if (scriptPath == "-") {
-      script = dmx::host::ParseScript(std::cin);
-    } else {
-      std::ifstream file(scriptPath);
-      if (!file) return Fail(kUsage, "cannot read script " + scriptPath);
-      script = dmx::host::ParseScript(file);
-    }
-  } catch (const dmx::host::ScriptError& error) {
-    return Fail(kUsage, (scriptPath == "-" ? "<stdin>" : scriptPath) + ": " + error.what());
-  }
+  const auto script = dmx::host::ReadScript(scriptPath, scriptPath == "-");
+  if (!script) return dmx::host::kUsage;
 
   CLSID classId{};
   dmx::client::ComPtr<IDispatch> first;
   const HRESULT hr = dmx::client::CreateObject(progId, classId, first);
   if (FAILED(hr)) {
-    return Fail(kFailed, "cannot create " + progId + ": " + Hex(hr) + " " + DmxLastErrorText());
+    return Fail(kFailed,
+                "cannot create " + progId + ": " + HexStatus(hr) + " " + DmxLastErrorText());
   }
 
   // A person at a terminal answers the plug-ins' windows; otherwise they are printed.
@@ -89,7 +56,7 @@ int Run(const std::string& progId, const std::string& scriptPath) {
                                   : dmx::posix::UiBackend::kNonInteractive);
   try {
     dmx::host::ScriptRunner runner(classId, std::move(first), stdout);
-    runner.Run(script);
+    runner.Run(*script);
   } catch (const std::exception& error) {
     return Fail(kFailed, error.what());
   }

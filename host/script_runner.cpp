@@ -6,16 +6,11 @@
 
 #include "base/printable_text.h"
 #include "client/object_creation.h"
+#include "host/host_command.h"
 #include "host/host_events.h"
 
 namespace dmx::host {
 namespace {
-
-std::string Hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08" PRIX32, value);
-  return text;
-}
 
 std::string DescribeResult(const client::CallResult& call) {
   switch (call.resultType) {
@@ -39,9 +34,9 @@ std::string DescribeOutcome(const client::CallResult& call) {
       return "error " + std::to_string(number) + ": " + call.exception.description;
     }
     const SCODE scode = call.exception.Status();
-    if (FAILED(scode)) return "failed " + Hex(static_cast<std::uint32_t>(scode));
+    if (FAILED(scode)) return "failed " + HexStatus(scode);
   }
-  return "failed " + Hex(static_cast<std::uint32_t>(call.status));
+  return "failed " + HexStatus(call.status);
 }
 
 }  // namespace
@@ -66,9 +61,8 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
       client::ComPtr<IDispatch> instance;
       HRESULT hr = client::CreateObject(classId_, instance);
       if (FAILED(hr)) {
-        throw std::runtime_error(
-            "line " + std::to_string(line.lineNumber) +
-            ": @new: cannot create another instance: " + Hex(static_cast<std::uint32_t>(hr)));
+        throw std::runtime_error("line " + std::to_string(line.lineNumber) +
+                                 ": @new: cannot create another instance: " + HexStatus(hr));
       }
       instances_.push_back(std::move(instance));
       current_ = instances_.size() - 1;
