@@ -131,10 +131,7 @@ std::uint16_t PosixUdpSocket::LocalPort() const {
   sockaddr_storage local{};
   socklen_t length = sizeof local;
   if (getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
-  if (local.ss_family == AF_INET6) {
-    return ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
-  }
-  return ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+  return sockets::PortOf(local);
 }
 
 void PosixUdpSocket::Resolve() {

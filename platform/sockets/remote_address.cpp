@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if !defined(_WIN32)
+#include <netinet/in.h>
+#endif
+
 #include "base/runtime_error.h"
 #include "platform/udp_socket.h"
 
@@ -74,6 +78,13 @@ RemoteAddress ResolveRemoteAddress(const std::string& host, std::uint16_t port, 
     remote.length = static_cast<int>(chosen->ai_addrlen);
   }
   return remote;
+}
+
+std::uint16_t PortOf(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET6) {
+    return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+  }
+  return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
 }
 
 }  // namespace dmx::sockets

@@ -31,4 +31,7 @@ struct RemoteAddress {
 RemoteAddress ResolveRemoteAddress(const std::string& host, std::uint16_t port, int socketFamily,
                                    std::string (*resolverText)(int status));
 
+// The port of an IPv4 or IPv6 address, in host order.
+std::uint16_t PortOf(const sockaddr_storage& address);
+
 }  // namespace dmx::sockets
