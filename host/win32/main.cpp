@@ -84,6 +84,7 @@ int Run(const std::string& progId, const std::wstring& scriptPath) {
       } catch (const std::exception& error) {
         status = Fail(kFailed, error.what());
       }
+      dmx::host::StopScriptedWindows();
     }
   }
   CoUninitialize();

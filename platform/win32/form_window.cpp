@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "platform/win32/this_module.h"
 #include "platform/win32/wide_text.h"
 
 namespace dmx::win32 {
@@ -15,14 +16,6 @@ namespace {
 constexpr int kTwipsPerInch = 1440;
 constexpr DWORD kWindowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
-
-HINSTANCE ThisModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExW(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-  return module;
-}
 
 struct ScreenMetrics {
   int dpiX = 96;
@@ -128,7 +121,7 @@ class FormWindow {
   }
 
   void Create() {
-    const HINSTANCE module = ThisModule();
+    const HINSTANCE module = ThisModuleHandle();
     RegisterWindowClass(module);
     const ScreenMetrics screen = ReadScreenMetrics();
     RECT frame{0, 0, TwipsToPixels(form_.clientWidth, screen.dpiX),
