@@ -30,7 +30,8 @@ class PosixPlatform final : public Platform {
 
   std::unique_ptr<UdpSocket> CreateUdpSocket(const UdpSocketSettings& settings,
                                              UdpSocket::ReceiveHandler onReceive) override {
-    return std::make_unique<posix::PosixUdpSocket>(settings, std::move(onReceive));
+    return std::make_unique<posix::PosixUdpSocket>(
+        settings, std::move(onReceive), clock_, [this](const std::string& text) { Trace(text); });
   }
 
   std::unique_ptr<PeriodicTimer> CreateTimer(std::uint32_t periodMilliseconds,

@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 #include <glib-unix.h>
+#include <glib.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -14,206 +16,158 @@
 namespace dmx::posix {
 namespace {
 
-RuntimeError SystemError(const std::string& what, int code) {
-  std::int32_t number = socket_error::kSocketError;
-  switch (code) {
-    case EACCES:
-    case EPERM:
-      number = socket_error::kAccessDenied;
-      break;
-    case EMSGSIZE:
-      number = socket_error::kMessageTooLong;
-      break;
-    case EAFNOSUPPORT:
-      number = socket_error::kAddressFamily;
-      break;
-    case EADDRINUSE:
-      number = socket_error::kAddressInUse;
-      break;
-    case EADDRNOTAVAIL:
-      number = socket_error::kAddressNotAvailable;
-      break;
-    case ENETUNREACH:
-      number = socket_error::kNetworkUnreachable;
-      break;
-    case ENOBUFS:
-    case ENOMEM:
-      number = socket_error::kNoBuffers;
-      break;
-    case EHOSTUNREACH:
-      number = socket_error::kHostUnreachable;
-      break;
-    default:
-      break;
-  }
-  return RuntimeError(number, what + ": " + std::strerror(code));
-}
+struct Condition {
+  int code;
+  std::int32_t number;
+};
+
+// The socket control's numbers for the system's errors; any other is 40017.
+constexpr Condition kConditions[] = {
+    {EACCES, socket_error::kAccessDenied},
+    {EPERM, socket_error::kAccessDenied},
+    {EMSGSIZE, socket_error::kMessageTooLong},
+    {EAFNOSUPPORT, socket_error::kAddressFamily},
+    {EADDRINUSE, socket_error::kAddressInUse},
+    {EADDRNOTAVAIL, socket_error::kAddressNotAvailable},
+    {ENETUNREACH, socket_error::kNetworkUnreachable},
+    {ENOBUFS, socket_error::kNoBuffers},
+    {ENOMEM, socket_error::kNoBuffers},
+    {EHOSTUNREACH, socket_error::kHostUnreachable},
+};
 
 std::string ResolverText(int status) {
   return gai_strerror(status);
 }
 
-}  // namespace
+// The socket calls of Linux over one file descriptor.
+class PosixSocketCalls final : public sockets::SocketCalls {
+ public:
+  ~PosixSocketCalls() override { Close(); }
 
-PosixUdpSocket::PosixUdpSocket(const UdpSocketSettings& settings, ReceiveHandler onReceive)
-    : settings_(settings), onReceive_(std::move(onReceive)), remoteHost_(settings.remoteHost) {}
-
-PosixUdpSocket::~PosixUdpSocket() {
-  Close();
-}
-
-void PosixUdpSocket::SetRemoteHost(const std::string& host) {
-  if (host != remoteHost_) resolved_ = false;
-  remoteHost_ = host;
-}
-
-void PosixUdpSocket::Open() {
-  if (fd_ >= 0) {
-    throw RuntimeError(socket_error::kBadState, "The socket is already open");
+  void SetReadableHandler(std::function<void()> onReadable) override {
+    onReadable_ = std::move(onReadable);
   }
-  // One dual-stack socket reaches IPv4 and IPv6 receivers; without IPv6 it is IPv4 alone.
-  int family = AF_INET6;
-  int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0 && errno == EAFNOSUPPORT) {
-    family = AF_INET;
-    fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+
+  int Create(sockets::Family& family) override {
+    // One dual-stack socket reaches IPv4 and IPv6 receivers; without IPv6 it is IPv4 alone.
+    family = sockets::Family::kDualStack;
+    fd_ = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0 && errno == EAFNOSUPPORT) {
+      family = sockets::Family::kIPv4;
+      fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    }
+    if (fd_ < 0) return errno;
+    family_ = family;
+    int on = 1;
+    int off = 0;
+    setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    if (family == sockets::Family::kDualStack) {
+      setsockopt(fd_, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    }
+    return 0;
   }
-  if (fd < 0) throw SystemError("Cannot create the socket", errno);
 
-  int on = 1;
-  int off = 0;
-  setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-  sockaddr_storage local{};
-  socklen_t localLength = 0;
-  if (family == AF_INET6) {
-    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-    auto* a = reinterpret_cast<sockaddr_in6*>(&local);
-    a->sin6_family = AF_INET6;
-    a->sin6_addr = in6addr_any;
-    a->sin6_port = htons(settings_.localPort);
-    localLength = sizeof(sockaddr_in6);
-  } else {
-    auto* a = reinterpret_cast<sockaddr_in*>(&local);
-    a->sin_family = AF_INET;
-    a->sin_addr.s_addr = htonl(INADDR_ANY);
-    a->sin_port = htons(settings_.localPort);
-    localLength = sizeof(sockaddr_in);
+  int Bind(std::uint16_t localPort) override {
+    const sockets::Endpoint local = sockets::WildcardAddress(family_, localPort);
+    if (bind(fd_, sockets::AddressOf(local), static_cast<socklen_t>(local.length)) != 0) {
+      return errno;
+    }
+    return 0;
   }
-  if (bind(fd, reinterpret_cast<sockaddr*>(&local), localLength) != 0) {
-    int code = errno;
-    close(fd);
-    throw SystemError("Cannot bind the socket to local port " + std::to_string(settings_.localPort),
-                      code);
+
+  int Watch() override {
+    watch_ = g_unix_fd_add(fd_, G_IO_IN, &PosixSocketCalls::OnReadable, this);
+    return 0;
   }
-  if (family != family_) resolved_ = false;
-  fd_ = fd;
-  family_ = family;
-  pending_ = false;
-  haveSender_ = false;
-  watch_ = g_unix_fd_add(fd_, G_IO_IN, &PosixUdpSocket::OnReadable, this);
-}
 
-void PosixUdpSocket::Close() {
-  if (watch_ != 0) {
-    g_source_remove(watch_);
-    watch_ = 0;
+  void Close() override {
+    if (watch_ != 0) {
+      g_source_remove(watch_);
+      watch_ = 0;
+    }
+    if (fd_ >= 0) {
+      close(fd_);
+      fd_ = -1;
+    }
   }
-  if (fd_ >= 0) {
-    close(fd_);
-    fd_ = -1;
+
+  sockets::Endpoint Resolve(const std::string& host, std::uint16_t port,
+                            sockets::Family family) override {
+    return sockets::ResolveRemoteAddress(host, port, family, &ResolverText);
   }
-  pending_ = false;
-  haveSender_ = false;
-}
 
-std::uint16_t PosixUdpSocket::LocalPort() const {
-  if (fd_ < 0) return 0;
-  sockaddr_storage local{};
-  socklen_t length = sizeof local;
-  if (getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
-  return sockets::PortOf(local);
-}
-
-void PosixUdpSocket::Resolve() {
-  const sockets::RemoteAddress remote =
-      sockets::ResolveRemoteAddress(remoteHost_, settings_.remotePort, family_, &ResolverText);
-  remote_ = remote.address;
-  remoteLength_ = static_cast<socklen_t>(remote.length);
-  resolved_ = true;
-}
-
-void PosixUdpSocket::SendTo(std::span<const std::uint8_t> datagram, const sockaddr_storage& to,
-                            socklen_t length) {
-  for (;;) {
-    ssize_t sent = sendto(fd_, datagram.data(), datagram.size(), 0,
-                          reinterpret_cast<const sockaddr*>(&to), length);
-    if (sent >= 0) return;
-    if (errno != EINTR) throw SystemError("Cannot send to '" + remoteHost_ + "'", errno);
+  int SendTo(std::span<const std::uint8_t> datagram, const sockets::Endpoint& to) override {
+    const ssize_t sent = sendto(fd_, datagram.data(), datagram.size(), 0, sockets::AddressOf(to),
+                                static_cast<socklen_t>(to.length));
+    return sent >= 0 ? 0 : errno;
   }
-}
 
-void PosixUdpSocket::Send(std::span<const std::uint8_t> datagram) {
-  if (fd_ < 0) {
-    throw RuntimeError(socket_error::kBadState,
-                       "The socket is closed: cannot send to '" + remoteHost_ + "'");
-  }
-  if (!resolved_) Resolve();
-  SendTo(datagram, remote_, remoteLength_);
-}
-
-std::size_t PosixUdpSocket::ReadDatagram(std::span<std::uint8_t> buffer) {
-  if (fd_ < 0 || !pending_) return 0;
-  sockaddr_storage from{};
-  socklen_t fromLength = sizeof from;
-  ssize_t n = recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                       reinterpret_cast<sockaddr*>(&from), &fromLength);
-  pending_ = false;
-  if (n < 0) throw SystemError("Cannot receive", errno);
-  sender_ = from;
-  senderLength_ = fromLength;
-  haveSender_ = true;
-  return static_cast<std::size_t>(n) < buffer.size() ? static_cast<std::size_t>(n) : buffer.size();
-}
-
-void PosixUdpSocket::SendToSender(std::span<const std::uint8_t> datagram) {
-  if (fd_ < 0 || !haveSender_) {
-    throw RuntimeError(socket_error::kBadState, "No datagram has been received to answer");
-  }
-  SendTo(datagram, sender_, senderLength_);
-}
-
-gboolean PosixUdpSocket::OnReadable(gint, GIOCondition, gpointer self) {
-  auto* socket = static_cast<PosixUdpSocket*>(self);
-  guint watch = socket->watch_;
-  socket->Dispatch();
-  // The handler may have closed the socket, and with it this watch.
-  return socket->watch_ == watch ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-}
-
-// One datagram per wake-up, so a flood of datagrams cannot starve the rest of the loop.
-void PosixUdpSocket::Dispatch() {
-  const int fd = fd_;
-  std::uint8_t none = 0;
-  ssize_t length = recv(fd, &none, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
-  if (length < 0) {
+  std::optional<std::int32_t> PendingLength() override {
+    std::uint8_t none = 0;
+    const ssize_t length = recv(fd_, &none, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+    if (length >= 0) return static_cast<std::int32_t>(length);
     // Nothing pending after all, or an error report queued on the socket: read it away.
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
       int error = 0;
       socklen_t size = sizeof error;
-      getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+      getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size);
     }
-    return;
+    return std::nullopt;
   }
-  pending_ = true;
-  try {
-    if (onReceive_) onReceive_(static_cast<std::int32_t>(length));
-  } catch (...) {
-    // A notification has no caller to report to; the datagram is dropped.
+
+  int ReceiveFrom(std::span<std::uint8_t> buffer, std::size_t& count,
+                  sockets::Endpoint& from) override {
+    socklen_t fromLength = sizeof from.bytes;
+    const ssize_t n = recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
+                               sockets::AddressOf(from), &fromLength);
+    if (n < 0) return errno;
+    from.length = static_cast<int>(fromLength);
+    count = static_cast<std::size_t>(n);
+    return 0;
   }
-  if (fd_ == fd && pending_) {
-    recv(fd, &none, 0, MSG_DONTWAIT);
-    pending_ = false;
+
+  void Discard() override {
+    std::uint8_t none = 0;
+    recv(fd_, &none, 0, MSG_DONTWAIT);
   }
-}
+
+  std::uint16_t LocalPort() const override {
+    sockets::Endpoint local;
+    socklen_t length = sizeof local.bytes;
+    if (getsockname(fd_, sockets::AddressOf(local), &length) != 0) return 0;
+    return sockets::PortOf(local);
+  }
+
+  RuntimeError Failure(const std::string& what, int code) const override {
+    std::int32_t number = socket_error::kSocketError;
+    for (const Condition& condition : kConditions) {
+      if (condition.code == code) number = condition.number;
+    }
+    return RuntimeError(number, what + ": " + std::strerror(code));
+  }
+
+  bool Interrupted(int code) const override { return code == EINTR; }
+
+ private:
+  static gboolean OnReadable(gint, GIOCondition, gpointer self) {
+    auto* calls = static_cast<PosixSocketCalls*>(self);
+    const guint watch = calls->watch_;
+    calls->onReadable_();
+    // The handler may have closed the socket, and with it this watch.
+    return calls->watch_ == watch ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  }
+
+  std::function<void()> onReadable_;
+  int fd_ = -1;
+  sockets::Family family_ = sockets::Family::kNone;
+  guint watch_ = 0;
+};
+
+}  // namespace
+
+PosixUdpSocket::PosixUdpSocket(const UdpSocketSettings& settings, ReceiveHandler onReceive,
+                               Clock& clock, Trace trace)
+    : DatagramSocket(std::make_unique<PosixSocketCalls>(), settings, std::move(onReceive), clock,
+                     std::move(trace)) {}
 
 }  // namespace dmx::posix

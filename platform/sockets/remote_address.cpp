@@ -12,6 +12,9 @@
 namespace dmx::sockets {
 namespace {
 
+static_assert(sizeof(sockaddr_storage) <= sizeof(Endpoint::bytes));
+static_assert(alignof(sockaddr_storage) <= alignof(Endpoint));
+
 bool HasBlankOrControl(const std::string& text) {
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
@@ -33,10 +36,22 @@ struct Answers {
   }
 };
 
+template <typename Address>
+Endpoint Stored(const Address& address) {
+  Endpoint endpoint;
+  std::memcpy(endpoint.bytes.data(), &address, sizeof address);
+  endpoint.length = static_cast<int>(sizeof address);
+  return endpoint;
+}
+
 }  // namespace
 
-RemoteAddress ResolveRemoteAddress(const std::string& host, std::uint16_t port, int socketFamily,
-                                   std::string (*resolverText)(int status)) {
+int AddressFamily(Family family) {
+  return family == Family::kDualStack ? AF_INET6 : AF_INET;
+}
+
+Endpoint ResolveRemoteAddress(const std::string& host, std::uint16_t port, Family family,
+                              std::string (*resolverText)(int status)) {
   if (host.empty()) throw HostNotFound(host, "no remote host set");
   if (HasBlankOrControl(host)) throw HostNotFound(host, "blank or control character");
 
@@ -59,28 +74,54 @@ RemoteAddress ResolveRemoteAddress(const std::string& host, std::uint16_t port, 
   }
   if (chosen == nullptr) throw HostNotFound(host, "no IPv4 or IPv6 address");
 
-  RemoteAddress remote;
-  if (chosen->ai_family == AF_INET && socketFamily == AF_INET6) {
+  if (chosen->ai_family == AF_INET && family == Family::kDualStack) {
     // An IPv4 receiver through the dual-stack socket: the IPv4-mapped IPv6 address.
-    const auto* v4 = reinterpret_cast<const sockaddr_in*>(chosen->ai_addr);
-    auto* v6 = reinterpret_cast<sockaddr_in6*>(&remote.address);
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = v4->sin_port;
-    v6->sin6_addr.s6_addr[10] = 0xFF;
-    v6->sin6_addr.s6_addr[11] = 0xFF;
-    std::memcpy(&v6->sin6_addr.s6_addr[12], &v4->sin_addr, 4);
-    remote.length = sizeof(sockaddr_in6);
-  } else if (chosen->ai_family == AF_INET6 && socketFamily == AF_INET) {
+    sockaddr_in v4{};
+    std::memcpy(&v4, chosen->ai_addr, sizeof v4);
+    sockaddr_in6 v6{};
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = v4.sin_port;
+    v6.sin6_addr.s6_addr[10] = 0xFF;
+    v6.sin6_addr.s6_addr[11] = 0xFF;
+    std::memcpy(&v6.sin6_addr.s6_addr[12], &v4.sin_addr, 4);
+    return Stored(v6);
+  }
+  if (chosen->ai_family == AF_INET6 && family != Family::kDualStack) {
     throw RuntimeError(socket_error::kAddressFamily,
                        "Host '" + host + "' has only IPv6 addresses and IPv6 is not available");
-  } else {
-    std::memcpy(&remote.address, chosen->ai_addr, chosen->ai_addrlen);
-    remote.length = static_cast<int>(chosen->ai_addrlen);
   }
-  return remote;
+  Endpoint endpoint;
+  std::memcpy(endpoint.bytes.data(), chosen->ai_addr, chosen->ai_addrlen);
+  endpoint.length = static_cast<int>(chosen->ai_addrlen);
+  return endpoint;
 }
 
-std::uint16_t PortOf(const sockaddr_storage& address) {
+Endpoint WildcardAddress(Family family, std::uint16_t port) {
+  if (family == Family::kDualStack) {
+    sockaddr_in6 any{};
+    any.sin6_family = AF_INET6;
+    any.sin6_addr = in6addr_any;
+    any.sin6_port = htons(port);
+    return Stored(any);
+  }
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_addr.s_addr = htonl(INADDR_ANY);
+  any.sin_port = htons(port);
+  return Stored(any);
+}
+
+const sockaddr* AddressOf(const Endpoint& endpoint) {
+  return reinterpret_cast<const sockaddr*>(endpoint.bytes.data());
+}
+
+sockaddr* AddressOf(Endpoint& endpoint) {
+  return reinterpret_cast<sockaddr*>(endpoint.bytes.data());
+}
+
+std::uint16_t PortOf(const Endpoint& endpoint) {
+  sockaddr_storage address{};
+  std::memcpy(&address, endpoint.bytes.data(), sizeof address);
   if (address.ss_family == AF_INET6) {
     return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
   }

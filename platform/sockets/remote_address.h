@@ -1,6 +1,6 @@
-// Where a datagram socket sends: the receiver's address, resolved from the host text the socket
-// keeps, with the rules both systems' sockets follow. Built on the sockets interface Linux and
-// Windows share.
+// Socket addresses as the datagram sockets of both systems use them: the receiver's address,
+// resolved from the host text the socket keeps, the local address a socket binds to, and the
+// port of either. Built on the sockets interface Linux and Windows share.
 #pragma once
 
 #if defined(_WIN32)
@@ -14,24 +14,31 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/sockets/socket_calls.h"
+
 namespace dmx::sockets {
 
-struct RemoteAddress {
-  sockaddr_storage address{};
-  int length = 0;
-};
+// The system's address family of a socket of `family`.
+int AddressFamily(Family family);
 
-// The address of `host`, port `port`, for a socket of `socketFamily` (AF_INET6 dual-stack, or
-// AF_INET where IPv6 is not available). An IPv4 address is preferred, as receivers commonly
-// listen on IPv4; on a dual-stack socket it becomes the IPv4-mapped IPv6 address.
+// The address of `host`, port `port`, for a socket of `family`. An IPv4 address is preferred,
+// as receivers commonly listen on IPv4; on a dual-stack socket it becomes the IPv4-mapped IPv6
+// address.
 // Raises runtime error 11001 "Host not found: 'HOST' (REASON)" for an empty host, a host with
 // blanks or control characters (which resolvers may accept in part) or one that does not
 // resolve, and 10047 for a host with only IPv6 addresses on a socket without IPv6.
 // `resolverText` gives the text of a resolver status, which each system words itself.
-RemoteAddress ResolveRemoteAddress(const std::string& host, std::uint16_t port, int socketFamily,
-                                   std::string (*resolverText)(int status));
+Endpoint ResolveRemoteAddress(const std::string& host, std::uint16_t port, Family family,
+                              std::string (*resolverText)(int status));
+
+// Every local address of a socket of `family`, at `port`.
+Endpoint WildcardAddress(Family family, std::uint16_t port);
+
+// The endpoint as the system's socket calls take it, and back.
+const sockaddr* AddressOf(const Endpoint& endpoint);
+sockaddr* AddressOf(Endpoint& endpoint);
 
 // The port of an IPv4 or IPv6 address, in host order.
-std::uint16_t PortOf(const sockaddr_storage& address);
+std::uint16_t PortOf(const Endpoint& endpoint);
 
 }  // namespace dmx::sockets

@@ -44,7 +44,9 @@ class Win32Platform final : public Platform {
   std::unique_ptr<UdpSocket> CreateUdpSocket(const UdpSocketSettings& settings,
                                              UdpSocket::ReceiveHandler onReceive) override {
     win32::StartWinsock();
-    return std::make_unique<win32::WinsockUdpSocket>(Window(), settings, std::move(onReceive));
+    return std::make_unique<win32::WinsockUdpSocket>(
+        Window(), settings, std::move(onReceive), clock_,
+        [this](const std::string& text) { Trace(text); });
   }
 
   std::unique_ptr<PeriodicTimer> CreateTimer(std::uint32_t periodMilliseconds,

@@ -1,11 +1,15 @@
 #include "platform/win32/winsock_udp_socket.h"
 
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
 #include <mswsock.h>
 
-#include <cstring>
+#include <vector>
 
 #include "base/runtime_error.h"
 #include "platform/sockets/remote_address.h"
+#include "platform/win32/win32_clock.h"
 #include "platform/win32/winsock_error.h"
 
 namespace dmx::win32 {
@@ -23,6 +27,146 @@ void IgnoreUnreachablePorts(SOCKET socket) {
            nullptr);
 }
 
+// The socket calls of Windows over one Winsock socket, announced to a window's message.
+class WinsockSocketCalls final : public sockets::SocketCalls {
+ public:
+  explicit WinsockSocketCalls(MessageWindow& window)
+      : window_(window), message_(window.AddMessage([this](WPARAM wParam, LPARAM lParam) {
+          OnNotification(wParam, lParam);
+        })) {}
+
+  ~WinsockSocketCalls() override {
+    Close();
+    window_.RemoveMessage(message_);
+  }
+
+  WinsockSocketCalls(const WinsockSocketCalls&) = delete;
+  WinsockSocketCalls& operator=(const WinsockSocketCalls&) = delete;
+
+  void SetReadableHandler(std::function<void()> onReadable) override {
+    onReadable_ = std::move(onReadable);
+  }
+
+  int Create(sockets::Family& family) override {
+    // One dual-stack socket reaches IPv4 and IPv6 receivers; without IPv6 it is IPv4 alone.
+    family = sockets::Family::kDualStack;
+    socket_ = WSASocketW(AF_INET6, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (socket_ == INVALID_SOCKET && WSAGetLastError() == WSAEAFNOSUPPORT) {
+      family = sockets::Family::kIPv4;
+      socket_ =
+          WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    }
+    if (socket_ == INVALID_SOCKET) return WSAGetLastError();
+    family_ = family;
+    BOOL on = TRUE;
+    DWORD off = 0;
+    setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
+    IgnoreUnreachablePorts(socket_);
+    if (family == sockets::Family::kDualStack) {
+      setsockopt(socket_, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&off),
+                 sizeof off);
+    }
+    return 0;
+  }
+
+  int Bind(std::uint16_t localPort) override {
+    const sockets::Endpoint local = sockets::WildcardAddress(family_, localPort);
+    return bind(socket_, sockets::AddressOf(local), local.length) != 0 ? WSAGetLastError() : 0;
+  }
+
+  // Also makes the socket non-blocking.
+  int Watch() override {
+    return WSAAsyncSelect(socket_, window_.Handle(), message_, FD_READ) != 0 ? WSAGetLastError()
+                                                                             : 0;
+  }
+
+  void Close() override {
+    if (socket_ != INVALID_SOCKET) {
+      // closesocket cancels the notifications; one already queued finds the socket gone.
+      closesocket(socket_);
+      socket_ = INVALID_SOCKET;
+    }
+  }
+
+  sockets::Endpoint Resolve(const std::string& host, std::uint16_t port,
+                            sockets::Family family) override {
+    return sockets::ResolveRemoteAddress(host, port, family, &ResolverErrorText);
+  }
+
+  int SendTo(std::span<const std::uint8_t> datagram, const sockets::Endpoint& to) override {
+    const int sent =
+        sendto(socket_, reinterpret_cast<const char*>(datagram.data()),
+               static_cast<int>(datagram.size()), 0, sockets::AddressOf(to), to.length);
+    return sent != SOCKET_ERROR ? 0 : WSAGetLastError();
+  }
+
+  // Winsock has no peek of the length alone: the datagram is peeked whole.
+  std::optional<std::int32_t> PendingLength() override {
+    if (peek_.empty()) peek_.resize(kLargestDatagram);
+    const int length = recv(socket_, peek_.data(), static_cast<int>(peek_.size()), MSG_PEEK);
+    // Nothing pending after all, or an error report of an earlier send: it is consumed.
+    if (length == SOCKET_ERROR) return std::nullopt;
+    return static_cast<std::int32_t>(length);
+  }
+
+  int ReceiveFrom(std::span<std::uint8_t> buffer, std::size_t& count,
+                  sockets::Endpoint& from) override {
+    int fromLength = static_cast<int>(sizeof from.bytes);
+    // A buffer shorter than the datagram gets its first bytes; the rest is dropped, as on Linux.
+    char none = 0;
+    char* into = buffer.empty() ? &none : reinterpret_cast<char*>(buffer.data());
+    const int capacity = buffer.empty() ? 1 : static_cast<int>(buffer.size());
+    int n = recvfrom(socket_, into, capacity, 0, sockets::AddressOf(from), &fromLength);
+    if (n == SOCKET_ERROR) {
+      const int code = WSAGetLastError();
+      if (code != WSAEMSGSIZE) return code;
+      n = capacity;
+    }
+    from.length = fromLength;
+    count = static_cast<std::size_t>(n);
+    return 0;
+  }
+
+  void Discard() override {
+    char none = 0;
+    recv(socket_, &none, 1, 0);
+  }
+
+  std::uint16_t LocalPort() const override {
+    sockets::Endpoint local;
+    int length = static_cast<int>(sizeof local.bytes);
+    if (getsockname(socket_, sockets::AddressOf(local), &length) != 0) return 0;
+    return sockets::PortOf(local);
+  }
+
+  RuntimeError Failure(const std::string& what, int code) const override {
+    return SocketError(what, code);
+  }
+
+  bool Interrupted(int code) const override { return code == WSAEINTR; }
+
+ private:
+  void OnNotification(WPARAM wParam, LPARAM lParam) {
+    // A notification queued for a socket closed since (or for an earlier socket) is stale.
+    if (socket_ == INVALID_SOCKET || static_cast<SOCKET>(wParam) != socket_) return;
+    if (WSAGETSELECTEVENT(lParam) != FD_READ) return;
+    // The system posts the next notification when a datagram is still pending after a receive.
+    if (onReadable_) onReadable_();
+  }
+
+  MessageWindow& window_;
+  UINT message_;
+  std::function<void()> onReadable_;
+  SOCKET socket_ = INVALID_SOCKET;
+  sockets::Family family_ = sockets::Family::kNone;
+  std::vector<char> peek_;  // room for the largest datagram, to learn a pending one's size
+};
+
+Clock& PerformanceCounterClock() {
+  static Win32Clock clock;
+  return clock;
+}
+
 }  // namespace
 
 void StartWinsock() {
@@ -34,180 +178,12 @@ void StartWinsock() {
 }
 
 WinsockUdpSocket::WinsockUdpSocket(MessageWindow& window, const UdpSocketSettings& settings,
+                                   ReceiveHandler onReceive, Clock& clock, Trace trace)
+    : DatagramSocket(std::make_unique<WinsockSocketCalls>(window), settings, std::move(onReceive),
+                     clock, std::move(trace)) {}
+
+WinsockUdpSocket::WinsockUdpSocket(MessageWindow& window, const UdpSocketSettings& settings,
                                    ReceiveHandler onReceive)
-    : window_(window),
-      message_(window.AddMessage(
-          [this](WPARAM wParam, LPARAM lParam) { OnNotification(wParam, lParam); })),
-      settings_(settings),
-      onReceive_(std::move(onReceive)),
-      remoteHost_(settings.remoteHost) {}
-
-WinsockUdpSocket::~WinsockUdpSocket() {
-  Close();
-  window_.RemoveMessage(message_);
-}
-
-void WinsockUdpSocket::SetRemoteHost(const std::string& host) {
-  if (host != remoteHost_) resolved_ = false;
-  remoteHost_ = host;
-}
-
-void WinsockUdpSocket::Open() {
-  if (socket_ != INVALID_SOCKET) {
-    throw RuntimeError(socket_error::kBadState, "The socket is already open");
-  }
-  // One dual-stack socket reaches IPv4 and IPv6 receivers; without IPv6 it is IPv4 alone.
-  int family = AF_INET6;
-  SOCKET s = WSASocketW(AF_INET6, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-  if (s == INVALID_SOCKET && WSAGetLastError() == WSAEAFNOSUPPORT) {
-    family = AF_INET;
-    s = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-  }
-  if (s == INVALID_SOCKET) throw SocketError("Cannot create the socket", WSAGetLastError());
-
-  BOOL on = TRUE;
-  DWORD off = 0;
-  setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
-  IgnoreUnreachablePorts(s);
-  sockaddr_storage local{};
-  int localLength = 0;
-  if (family == AF_INET6) {
-    setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&off), sizeof off);
-    auto* a = reinterpret_cast<sockaddr_in6*>(&local);
-    a->sin6_family = AF_INET6;
-    a->sin6_addr = in6addr_any;
-    a->sin6_port = htons(settings_.localPort);
-    localLength = sizeof(sockaddr_in6);
-  } else {
-    auto* a = reinterpret_cast<sockaddr_in*>(&local);
-    a->sin_family = AF_INET;
-    a->sin_addr.s_addr = htonl(INADDR_ANY);
-    a->sin_port = htons(settings_.localPort);
-    localLength = sizeof(sockaddr_in);
-  }
-  if (bind(s, reinterpret_cast<sockaddr*>(&local), localLength) != 0) {
-    const int code = WSAGetLastError();
-    closesocket(s);
-    throw SocketError("Cannot bind the socket to local port " + std::to_string(settings_.localPort),
-                      code);
-  }
-  // Also makes the socket non-blocking.
-  if (WSAAsyncSelect(s, window_.Handle(), message_, FD_READ) != 0) {
-    const int code = WSAGetLastError();
-    closesocket(s);
-    throw SocketError("Cannot watch the socket", code);
-  }
-  if (family != family_) resolved_ = false;
-  socket_ = s;
-  family_ = family;
-  pending_ = false;
-  haveSender_ = false;
-}
-
-void WinsockUdpSocket::Close() {
-  if (socket_ != INVALID_SOCKET) {
-    // closesocket cancels the notifications; one already queued finds the socket gone.
-    closesocket(socket_);
-    socket_ = INVALID_SOCKET;
-  }
-  pending_ = false;
-  haveSender_ = false;
-}
-
-std::uint16_t WinsockUdpSocket::LocalPort() const {
-  if (socket_ == INVALID_SOCKET) return 0;
-  sockaddr_storage local{};
-  int length = sizeof local;
-  if (getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
-  return sockets::PortOf(local);
-}
-
-void WinsockUdpSocket::Resolve() {
-  const sockets::RemoteAddress remote =
-      sockets::ResolveRemoteAddress(remoteHost_, settings_.remotePort, family_, &ResolverErrorText);
-  remote_ = remote.address;
-  remoteLength_ = static_cast<int>(remote.length);
-  resolved_ = true;
-}
-
-void WinsockUdpSocket::SendTo(std::span<const std::uint8_t> datagram, const sockaddr_storage& to,
-                              int length) {
-  for (;;) {
-    const int sent = sendto(socket_, reinterpret_cast<const char*>(datagram.data()),
-                            static_cast<int>(datagram.size()), 0,
-                            reinterpret_cast<const sockaddr*>(&to), length);
-    if (sent != SOCKET_ERROR) return;
-    const int code = WSAGetLastError();
-    if (code != WSAEINTR) throw SocketError("Cannot send to '" + remoteHost_ + "'", code);
-  }
-}
-
-void WinsockUdpSocket::Send(std::span<const std::uint8_t> datagram) {
-  if (socket_ == INVALID_SOCKET) {
-    throw RuntimeError(socket_error::kBadState,
-                       "The socket is closed: cannot send to '" + remoteHost_ + "'");
-  }
-  if (!resolved_) Resolve();
-  SendTo(datagram, remote_, remoteLength_);
-}
-
-std::size_t WinsockUdpSocket::ReadDatagram(std::span<std::uint8_t> buffer) {
-  if (socket_ == INVALID_SOCKET || !pending_) return 0;
-  sockaddr_storage from{};
-  int fromLength = sizeof from;
-  // A buffer shorter than the datagram gets its first bytes; the rest is dropped, as on Linux.
-  char none = 0;
-  char* into = buffer.empty() ? &none : reinterpret_cast<char*>(buffer.data());
-  const int capacity = buffer.empty() ? 1 : static_cast<int>(buffer.size());
-  int n = recvfrom(socket_, into, capacity, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-  pending_ = false;
-  if (n == SOCKET_ERROR) {
-    const int code = WSAGetLastError();
-    if (code != WSAEMSGSIZE) throw SocketError("Cannot receive", code);
-    n = capacity;
-  }
-  sender_ = from;
-  senderLength_ = fromLength;
-  haveSender_ = true;
-  const auto count = static_cast<std::size_t>(n);
-  return count < buffer.size() ? count : buffer.size();
-}
-
-void WinsockUdpSocket::SendToSender(std::span<const std::uint8_t> datagram) {
-  if (socket_ == INVALID_SOCKET || !haveSender_) {
-    throw RuntimeError(socket_error::kBadState, "No datagram has been received to answer");
-  }
-  SendTo(datagram, sender_, senderLength_);
-}
-
-void WinsockUdpSocket::OnNotification(WPARAM wParam, LPARAM lParam) {
-  // A notification queued for a socket closed since (or for an earlier socket) is stale.
-  if (socket_ == INVALID_SOCKET || static_cast<SOCKET>(wParam) != socket_) return;
-  if (WSAGETSELECTEVENT(lParam) != FD_READ) return;
-  Dispatch();
-}
-
-// One datagram per notification: the system posts the next one when a datagram is still
-// pending after the receive, so a flood of datagrams cannot starve the rest of the loop.
-void WinsockUdpSocket::Dispatch() {
-  const SOCKET s = socket_;
-  if (peek_.empty()) peek_.resize(kLargestDatagram);
-  const int length = recv(s, peek_.data(), static_cast<int>(peek_.size()), MSG_PEEK);
-  if (length == SOCKET_ERROR) {
-    // Nothing pending after all, or an error report of an earlier send: it is consumed.
-    return;
-  }
-  pending_ = true;
-  try {
-    if (onReceive_) onReceive_(static_cast<std::int32_t>(length));
-  } catch (...) {
-    // A notification has no caller to report to; the datagram is dropped.
-  }
-  if (socket_ == s && pending_) {
-    char none = 0;
-    recv(s, &none, 1, 0);
-    pending_ = false;
-  }
-}
+    : WinsockUdpSocket(window, settings, std::move(onReceive), PerformanceCounterClock(), {}) {}
 
 }  // namespace dmx::win32
