@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/automation_functions.h"
 #include "platform/posix/key_file_settings_store.h"
 #include "tests/support/automation_client.h"
 #include "tests/support/temp_home.h"
