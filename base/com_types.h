@@ -8,8 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/exports.h"
-
 #define STDMETHODCALLTYPE
 
 using HRESULT = std::int32_t;
@@ -283,25 +281,18 @@ inline constexpr IID IID_IDispatch = {
     0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr IID IID_IClassFactory = {
     0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_ISupportErrorInfo = {
+    0xDF0B3D60, 0x548F, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
+
+// Whether an interface's failing calls leave the thread's error information. Declared here so
+// that an object implements it on both systems; where the system keeps no error information the
+// object does not hand it out.
+struct ISupportErrorInfo : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) = 0;
+};
 
 // The entry points every in-process server exports.
 using DllGetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
 using DllCanUnloadNowFn = HRESULT (*)();
 using DllRegisterServerFn = HRESULT (*)();
 using DllUnregisterServerFn = HRESULT (*)();
-
-// Strings, variants and class creation: the platform library here, the system on Windows.
-extern "C" {
-DMX_PLATFORM_API BSTR SysAllocString(const OLECHAR* psz);
-DMX_PLATFORM_API BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui);
-DMX_PLATFORM_API void SysFreeString(BSTR bstrString);
-DMX_PLATFORM_API UINT SysStringLen(BSTR pbstr);
-DMX_PLATFORM_API UINT SysStringByteLen(BSTR bstr);
-DMX_PLATFORM_API void VariantInit(VARIANTARG* pvarg);
-DMX_PLATFORM_API HRESULT VariantClear(VARIANTARG* pvarg);
-DMX_PLATFORM_API HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid);
-DMX_PLATFORM_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext,
-                                          REFIID riid, void** ppv);
-DMX_PLATFORM_API HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, void* pvReserved,
-                                          REFIID riid, void** ppv);
-}

@@ -24,10 +24,4 @@ inline std::string OleToUtf8(OleStringView text) {
   return Utf16ToUtf8(std::u16string(text.begin(), text.end()));
 }
 
-// A null BSTR is the empty text; a BSTR may hold zeros, so its length counts, not a zero.
-inline std::string BstrToUtf8(BSTR text) {
-  if (text == nullptr) return {};
-  return OleToUtf8(OleStringView(text, SysStringLen(text)));
-}
-
 }  // namespace dmx

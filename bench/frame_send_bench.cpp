@@ -10,10 +10,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
 
+#include "platform/automation_functions.h"
 #include "platform/posix/key_file_settings_store.h"
 #include "tests/support/automation_client.h"
 #include "tests/support/temp_home.h"
@@ -34,7 +37,11 @@ class Receiver {
     a.sin_family = AF_INET;
     a.sin_port = htons(3333);
     inet_pton(AF_INET, kReceiver, &a.sin_addr);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    // Without the receiver the plug-in's sends would fail and the figures mean nothing.
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      std::perror("frame_send_bench: cannot receive on 127.0.0.99:3333");
+      std::exit(1);
+    }
     timeval timeout{0, 100000};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     thread_ = std::thread([this] {

@@ -242,7 +242,7 @@ void CardModule::OpenDriverInterface(const DriverQuery& query) {
   ReportMessage(3, "OpenPort: Got FileHandle " + Hex(handle));
 
   std::array<std::uint8_t, 4> input{};
-  std::array<std::uint8_t, 5 * 4> outputArea{};
+  std::array<std::uint8_t, std::size_t{5} * 4> outputArea{};
   std::span<std::uint8_t> output = std::span(outputArea).first(query.outputWords * 4);
   SetWord(output, 0, 256);
   std::uint32_t bytesReturned = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/ole_text.h"
+#include "platform/bstr_text.h"
 
 namespace dmx::client {
 namespace {

@@ -1,6 +1,7 @@
 #include "client/object_creation.h"
 
 #include "base/ole_text.h"
+#include "platform/automation_functions.h"
 
 namespace dmx::client {
 

@@ -3,6 +3,7 @@
 #include "base/ole_text.h"
 #include "base/utf.h"
 #include "contract/in_process_server.h"
+#include "platform/bstr_text.h"
 #include "platform/system_automation.h"
 
 namespace dmx {
@@ -38,13 +39,11 @@ HRESULT AutomationObject::QueryInterface(REFIID riid, void** ppvObject) {
     AddRef();
     return S_OK;
   }
-#if defined(_WIN32)
-  if (IsEqualGUID(riid, IID_ISupportErrorInfo)) {
+  if (SystemHasTypeInformation() && IsEqualGUID(riid, IID_ISupportErrorInfo)) {
     *ppvObject = static_cast<ISupportErrorInfo*>(this);
     AddRef();
     return S_OK;
   }
-#endif
   *ppvObject = nullptr;
   return E_NOINTERFACE;
 }
@@ -143,12 +142,10 @@ HRESULT AutomationObject::Term(VARIANT_BOOL* result) {
   return BooleanCall(result, [&] { return driver_->Term(); });
 }
 
-#if defined(_WIN32)
 HRESULT AutomationObject::InterfaceSupportsErrorInfo(REFIID riid) {
   return IsEqualGUID(riid, server_.Identity().interfaceId) || IsEqualGUID(riid, IID_IDispatch)
              ? S_OK
              : S_FALSE;
 }
-#endif
 
 }  // namespace dmx

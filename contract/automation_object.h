@@ -10,13 +10,10 @@
 
 namespace dmx {
 
-// The interfaces the object implements. On Windows it also tells the system that its failing
-// calls leave the thread's error information, for hosts that call through the virtual table.
-#if defined(_WIN32)
+// The interfaces the object implements. Where the system keeps the thread's error information
+// (Windows) it also says that its failing calls leave it, for hosts that call through the
+// virtual table.
 struct AutomationInterfaces : _clsOutputDriver, ISupportErrorInfo {};
-#else
-struct AutomationInterfaces : _clsOutputDriver {};
-#endif
 
 class AutomationObject final : public AutomationInterfaces {
  public:
@@ -47,9 +44,7 @@ class AutomationObject final : public AutomationInterfaces {
                                  VARIANT_BOOL* result) override;
   HRESULT STDMETHODCALLTYPE Term(VARIANT_BOOL* result) override;
 
-#if defined(_WIN32)
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override;
-#endif
 
  private:
   // A call through the virtual table: the status of what `call` raises, also recorded as the

@@ -7,6 +7,7 @@
 #include "base/ole_text.h"
 #include "base/utf.h"
 #include "contract/variant_coercion.h"
+#include "platform/automation_functions.h"
 
 namespace dmx {
 namespace {

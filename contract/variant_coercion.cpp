@@ -9,6 +9,7 @@
 
 #include "base/ole_text.h"
 #include "base/runtime_error.h"
+#include "platform/bstr_text.h"
 
 namespace dmx {
 namespace {

@@ -12,6 +12,7 @@
 #include "base/runtime_error.h"
 #include "contract/dispatch.h"
 #include "contract/member_table.h"
+#include "platform/automation_functions.h"
 
 namespace {
 

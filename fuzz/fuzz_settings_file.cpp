@@ -14,7 +14,7 @@
 
 #include "base/runtime_error.h"
 #include "contract/plugin_settings.h"
-#include "platform/posix/key_file.h"
+#include "platform/key_file/key_file.h"
 #include "platform/posix/key_file_settings_store.h"
 
 namespace {

@@ -167,11 +167,13 @@ DMX_LIBRARY_EXPORT int open64(const char* path, int flags, ...) {
   return Open("open64", path, flags, mode);
 }
 
-// The checked forms that fortified builds call.
+// The checked forms that fortified builds call, under the C library's own names.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 DMX_LIBRARY_EXPORT int __open_2(const char* path, int flags) {
   return Open("open", path, flags, 0);
 }
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 DMX_LIBRARY_EXPORT int __open64_2(const char* path, int flags) {
   return Open("open64", path, flags, 0);
 }

@@ -65,8 +65,8 @@ DMXSIM_API int32_t DmxSimGetLastError(char* buffer, int32_t capacity);
 #define DMXSIM_IMAGE_12 12
 #define DMXSIM_IMAGE_16 16
 #define DMXSIM_IMAGE_17 17
-#define DMXSIM_IMAGE_NONE 0 /* in DmxSimCardState: never started */
-#define DMXSIM_IMAGE_BAD -1 /* in DmxSimCardState: last start found no valid image */
+#define DMXSIM_IMAGE_NONE 0   /* in DmxSimCardState: never started */
+#define DMXSIM_IMAGE_BAD (-1) /* in DmxSimCardState: last start found no valid image */
 
 /* A card at base 256, 288, 320 or 352, its 64 KiB of memory zeroed. Refused for another base,
  * an unknown model or a base already taken. */

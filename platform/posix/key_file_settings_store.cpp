@@ -1,10 +1,10 @@
 #include "platform/posix/key_file_settings_store.h"
 
 #include "base/runtime_error.h"
-#include "platform/posix/key_file.h"
-#include "platform/posix/percent_encoding.h"
-#include "platform/posix/stored_key_file.h"
-#include "platform/posix/xdg_paths.h"
+#include "platform/key_file/key_file.h"
+#include "platform/key_file/percent_encoding.h"
+#include "platform/key_file/stored_key_file.h"
+#include "platform/key_file/xdg_paths.h"
 
 namespace dmx::posix {
 namespace {

@@ -6,9 +6,9 @@
 #include <new>
 #include <string>
 
-#include "base/com_types.h"
 #include "base/guid_text.h"
 #include "base/utf.h"
+#include "platform/posix_system/automation_functions.h"
 #include "platform/posix_system/last_error.h"
 #include "platform/posix_system/registry_file.h"
 

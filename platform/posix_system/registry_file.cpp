@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "platform/posix/key_file.h"
-#include "platform/posix/stored_key_file.h"
-#include "platform/posix/xdg_paths.h"
+#include "platform/key_file/key_file.h"
+#include "platform/key_file/stored_key_file.h"
+#include "platform/key_file/xdg_paths.h"
 #include "platform/posix_system/last_error.h"
 
 namespace dmx::posix {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/com_types.h"
+#include "base/exports.h"
 
 namespace dmx::posix {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/com_types.h"
+#include "platform/posix_system/automation_functions.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/com_types.h"
+#include "base/exports.h"
 #include "platform/ui_service.h"
 
 namespace dmx::posix {

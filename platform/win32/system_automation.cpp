@@ -2,19 +2,11 @@
 
 #include <oleauto.h>
 
+#include <string>
+
+#include "platform/win32/this_module.h"
+
 namespace dmx {
-namespace {
-
-// The DLL (or EXE) this code is linked into, found from an address inside it.
-HMODULE ThisModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExW(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-  return module;
-}
-
-}  // namespace
 
 bool SystemHasTypeInformation() {
   return true;
@@ -23,12 +15,14 @@ bool SystemHasTypeInformation() {
 HRESULT LoadEmbeddedTypeInfo(REFIID interfaceId, ITypeInfo** typeInfo) {
   if (typeInfo == nullptr) return E_POINTER;
   *typeInfo = nullptr;
-  wchar_t path[MAX_PATH * 4];
-  DWORD length = GetModuleFileNameW(ThisModule(), path, MAX_PATH * 4);
-  if (length == 0 || length >= MAX_PATH * 4) return HRESULT_FROM_WIN32(GetLastError());
+  const std::wstring path = win32::ThisModuleWidePath();
+  if (path.empty()) {
+    const DWORD error = GetLastError();
+    return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
+  }
   ITypeLib* library = nullptr;
   // REGKIND_NONE: reading the file's own type library registers nothing.
-  HRESULT hr = LoadTypeLibEx(path, REGKIND_NONE, &library);
+  HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &library);
   if (FAILED(hr)) return hr;
   hr = library->GetTypeInfoOfGuid(interfaceId, typeInfo);
   library->Release();

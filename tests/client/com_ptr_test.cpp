@@ -21,7 +21,7 @@ TEST(ComPtrTest, CopiesAddAReferenceAndMovesHandItOn) {
     ComPtr<IDispatch> copy = first;
     EXPECT_EQ(object.references, 2u);
     ComPtr<IDispatch> moved = std::move(first);
-    EXPECT_FALSE(first);
+    EXPECT_FALSE(first);  // NOLINT(bugprone-use-after-move): the moved-from state is tested
     EXPECT_EQ(moved.Get(), &object);
     EXPECT_EQ(object.references, 2u);
     std::vector<ComPtr<IDispatch>> held;

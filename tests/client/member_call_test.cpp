@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bstr_text.h"
 #include "tests/client/fake_object.h"
 
 namespace dmx::test {

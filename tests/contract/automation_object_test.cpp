@@ -9,6 +9,8 @@
 #include "base/ole_text.h"
 #include "base/utf.h"
 #include "contract/in_process_server.h"
+#include "platform/bstr_text.h"
+#include "platform/system_automation.h"
 #include "tests/contract/recording_driver.h"
 
 namespace dmx::test {
@@ -76,6 +78,23 @@ TEST_F(AutomationObjectTest, OneObjectAnswersForEachOfItsInterfaces) {
   void* asked = &asked;
   EXPECT_EQ(object->QueryInterface(IID_IClassFactory, &asked), E_NOINTERFACE);
   EXPECT_EQ(asked, nullptr);
+}
+
+// A host that finds the error interface asks the system for the error, so it is offered only
+// where the system keeps one.
+TEST_F(AutomationObjectTest, ErrorInterfaceOnlyWhereTheSystemKeepsErrors) {
+  void* asked = &asked;
+  const HRESULT hr = object->QueryInterface(IID_ISupportErrorInfo, &asked);
+  if (!SystemHasTypeInformation()) {
+    EXPECT_EQ(hr, E_NOINTERFACE);
+    EXPECT_EQ(asked, nullptr);
+    return;
+  }
+  ASSERT_EQ(hr, S_OK);
+  auto* support = static_cast<ISupportErrorInfo*>(asked);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(kIdentity.interfaceId), S_OK);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IClassFactory), S_FALSE);
+  support->Release();
 }
 
 TEST_F(AutomationObjectTest, VirtualTableCallsReachTheDriver) {

@@ -12,6 +12,7 @@
 
 #include "base/ole_text.h"
 #include "base/utf.h"
+#include "platform/bstr_text.h"
 #include "tests/contract/recording_driver.h"
 #include "tests/contract/variant_builder.h"
 

@@ -5,6 +5,7 @@
 
 #include "base/com.h"
 #include "base/utf.h"
+#include "platform/automation_functions.h"
 
 namespace dmx {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "base/com.h"
 #include "base/ole_text.h"
+#include "platform/automation_functions.h"
 
 namespace dmx::test {
 

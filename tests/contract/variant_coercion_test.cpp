@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/automation_functions.h"
 #include "tests/contract/variant_builder.h"
 
 namespace dmx::test {

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "tools/dmxmon/frame_check.h"
+#include "tools/common/frame_check.h"
 
 namespace dmx::mon {
 namespace {

@@ -1,7 +1,7 @@
 // The line written for each frame: who sent it and which channels changed.
 #include <gtest/gtest.h>
 
-#include "tools/dmxmon/frame_report.h"
+#include "tools/common/frame_report.h"
 
 namespace dmx::mon {
 namespace {

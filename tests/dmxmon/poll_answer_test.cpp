@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "tools/dmxmon/poll_answer.h"
+#include "tools/common/poll_answer.h"
 
 namespace dmx::mon {
 namespace {

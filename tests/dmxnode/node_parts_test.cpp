@@ -2,7 +2,7 @@
 // attempts to reach OLA and the limit on notes about bad datagrams.
 #include <gtest/gtest.h>
 
-#include "tools/dmxmon/datagram_socket.h"
+#include "tools/common/datagram_socket.h"
 #include "tools/dmxnode/node_status.h"
 #include "tools/dmxnode/note_limiter.h"
 #include "tools/dmxnode/reconnect_backoff.h"

@@ -12,6 +12,7 @@
 #include "base/utf.h"
 #include "contract/member_table.h"
 #include "netout/identity.h"
+#include "platform/automation_functions.h"
 #include "platform/posix_system/registry_file.h"
 #include "tests/registry/elf_exports.h"
 #include "tests/support/temp_home.h"

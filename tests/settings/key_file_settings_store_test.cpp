@@ -238,7 +238,7 @@ TEST_F(SettingsStoreTest, KilledSavesLeaveOneWholeFileAndNoLitter) {
   // Long enough that a kill often lands while the replacement is being written.
   auto valueOf = [](long round) {
     return std::to_string(round) + ":" +
-           std::string(64 * 1024, static_cast<char>('a' + round % 26));
+           std::string(std::size_t{64} * 1024, static_cast<char>('a' + round % 26));
   };
   auto storedRound = [&] {
     const std::string value = KeyFileSettingsStore().Read("Show", section, "Round", "missing");

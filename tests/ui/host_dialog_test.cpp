@@ -37,7 +37,7 @@ class HostDialogTest : public ::testing::Test {
   static int NextLevel(UdpEndpoint& receiver, int channel) {
     auto frame = receiver.Receive(kTimeoutMs);
     if (!frame || frame->bytes.size() != 521) return -1;
-    return frame->bytes[static_cast<std::size_t>(8 + channel)];
+    return frame->bytes[8 + static_cast<std::size_t>(channel)];
   }
 
   TempHome home;

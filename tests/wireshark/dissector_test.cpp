@@ -12,7 +12,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 #include "tests/wireshark/pcap_file.h"
-#include "tools/dmxmon/poll_answer.h"
+#include "tools/common/poll_answer.h"
 
 namespace dmx::test {
 namespace {

@@ -1,15 +1,14 @@
 #include "tools/dmxmon/listen_command.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 
-#include "tools/dmxmon/datagram_socket.h"
-#include "tools/dmxmon/exit_status.h"
-#include "tools/dmxmon/frame_check.h"
+#include "tools/common/datagram_socket.h"
+#include "tools/common/exit_status.h"
+#include "tools/common/frame_check.h"
+#include "tools/common/plural.h"
+#include "tools/common/stop_signals.h"
 #include "tools/dmxmon/listen_output.h"
 
 namespace dmx::mon {
@@ -17,31 +16,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-volatile std::sig_atomic_t stopRequested = 0;
-
-void RequestStop(int) {
-  stopRequested = 1;
-}
-
-// Without SA_RESTART, so a waiting poll returns and the loop can end cleanly (and give the
-// terminal its cursor back).
-void CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = &RequestStop;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
 // The shorter of two waits, -1 standing for no limit.
 int ShorterWait(int a, int b) {
   if (a < 0) return b;
   if (b < 0) return a;
   return std::min(a, b);
-}
-
-std::string Plural(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
@@ -67,7 +46,7 @@ int RunListen(const ListenOptions& options) {
   std::string reason = "stopped by a signal";
   int status = kExitOk;
 
-  while (stopRequested == 0) {
+  while (!StopRequested()) {
     int wait = -1;
     if (options.timeoutMs) {
       auto quiet =

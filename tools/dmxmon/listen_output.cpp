@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "tools/dmxmon/frame_report.h"
+#include "tools/common/frame_report.h"
 #include "tools/dmxmon/live_view.h"
 
 namespace dmx::mon {

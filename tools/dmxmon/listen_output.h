@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/dmxmon/frame_check.h"
+#include "tools/common/frame_check.h"
 
 namespace dmx::mon {
 

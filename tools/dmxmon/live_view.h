@@ -7,7 +7,7 @@
 #include <deque>
 #include <string>
 
-#include "tools/dmxmon/frame_check.h"
+#include "tools/common/frame_check.h"
 
 namespace dmx::mon {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "tools/dmxmon/command_line.h"
-#include "tools/dmxmon/exit_status.h"
+#include "tools/common/command_line.h"
+#include "tools/common/exit_status.h"
 #include "tools/dmxmon/listen_command.h"
 #include "tools/dmxmon/poll_command.h"
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "tools/dmxmon/datagram_socket.h"
-#include "tools/dmxmon/exit_status.h"
-#include "tools/dmxmon/poll_answer.h"
+#include "tools/common/datagram_socket.h"
+#include "tools/common/exit_status.h"
+#include "tools/common/poll_answer.h"
 
 namespace dmx::mon {
 namespace {

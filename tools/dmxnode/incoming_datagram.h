@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "tools/dmxmon/frame_check.h"
-#include "tools/dmxmon/poll_answer.h"
+#include "tools/common/frame_check.h"
+#include "tools/common/poll_answer.h"
 
 namespace dmx::node {
 

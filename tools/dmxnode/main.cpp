@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/dmxmon/command_line.h"
-#include "tools/dmxmon/exit_status.h"
+#include "tools/common/command_line.h"
+#include "tools/common/exit_status.h"
 #include "tools/dmxnode/run_node.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <ola/io/SelectServer.h>
 #include <ola/network/TCPSocket.h>
 
-#include "tools/dmxmon/frame_check.h"
+#include "tools/common/frame_check.h"
 
 namespace dmx::node {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/dmxmon/datagram_socket.h"
-#include "tools/dmxmon/poll_answer.h"
+#include "tools/common/datagram_socket.h"
+#include "tools/common/poll_answer.h"
 
 namespace dmx::node {
 

@@ -1,8 +1,6 @@
 #include "tools/dmxnode/run_node.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,9 +12,11 @@
 #include <ola/io/Descriptor.h>
 #include <ola/io/SelectServer.h>
 
-#include "tools/dmxmon/datagram_socket.h"
-#include "tools/dmxmon/exit_status.h"
-#include "tools/dmxmon/frame_report.h"
+#include "tools/common/datagram_socket.h"
+#include "tools/common/exit_status.h"
+#include "tools/common/frame_report.h"
+#include "tools/common/plural.h"
+#include "tools/common/stop_signals.h"
 #include "tools/dmxnode/incoming_datagram.h"
 #include "tools/dmxnode/node_output.h"
 #include "tools/dmxnode/node_status.h"
@@ -46,31 +46,6 @@ constexpr int kReceiveBuffer = 4 << 20;
 constexpr std::size_t kIgnoredSendersNamed = 64;
 constexpr std::uint8_t kAskForPollReply = 1;
 
-int signalPipe[2] = {-1, -1};
-
-void WakeOnSignal(int) {
-  const char byte = 1;
-  // Nothing can be done about a failed write in a signal handler; the pipe is never full in
-  // practice (the loop drains it).
-  [[maybe_unused]] ssize_t written = write(signalPipe[1], &byte, 1);
-}
-
-bool CatchStopSignals() {
-  if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction action {};
-  action.sa_handler = &WakeOnSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // A write to a connection olad has just closed must not end the node.
-  signal(SIGPIPE, SIG_IGN);
-  return true;
-}
-
-std::string Plural(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 class Node {
  public:
   Node(const NodeOptions& options, mon::DatagramSocket socket, SenderFilter filter,
@@ -83,7 +58,7 @@ class Node {
         link_(server_, options.olaPort, [this] { Lost(); }),
         relay_([this](const mon::Levels& levels) { Send(levels); }),
         datagramWatch_(socket_.Descriptor()),
-        signalWatch_(signalPipe[0]) {}
+        signalWatch_(mon::StopSignalDescriptor()) {}
 
   int Run() {
     Note("listening on " + socket_.LocalAddress());
@@ -297,9 +272,7 @@ class Node {
   }
 
   void Signalled() {
-    char bytes[16];
-    while (read(signalPipe[0], bytes, sizeof bytes) > 0) {
-    }
+    mon::DrainStopSignals();
     if (stopping_) {
       server_.Terminate();  // a second signal does not wait for OLA
       return;
@@ -348,9 +321,9 @@ class Node {
       return;
     }
     if (!relay_.Delivered()) Note("the latest levels did not reach OLA");
-    Note(Plural(frames_, "frame", "frames") + " (" +
-         Plural(relay_.Accepted(), "update", "updates") + " taken by OLA), " +
-         Plural(malformed_, "malformed datagram", "malformed datagrams") + ", " +
+    Note(mon::Plural(frames_, "frame", "frames") + " (" +
+         mon::Plural(relay_.Accepted(), "update", "updates") + " taken by OLA), " +
+         mon::Plural(malformed_, "malformed datagram", "malformed datagrams") + ", " +
          std::to_string(ignored_) + " ignored; " + stopReason_);
   }
 
@@ -421,10 +394,12 @@ int RunNode(const NodeOptions& options) {
     std::fprintf(stderr, "dmxnode: %s\n", error.what());
     return mon::kExitSocket;
   }
-  if (!CatchStopSignals()) {
+  if (!mon::CatchStopSignals()) {
     std::perror("dmxnode: cannot catch signals");
     return mon::kExitSocket;
   }
+  // A write to a connection olad has just closed must not end the node.
+  signal(SIGPIPE, SIG_IGN);
   // The node says in its own words what went wrong with OLA; the library's lines would repeat
   // it on every reconnection attempt.
   ola::InitLogging(ola::OLA_LOG_NONE, ola::OLA_LOG_NULL);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tools/dmxmon/datagram_socket.h"
+#include "tools/common/datagram_socket.h"
 
 namespace dmx::node {
 

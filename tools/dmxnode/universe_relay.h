@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "tools/dmxmon/frame_check.h"
+#include "tools/common/frame_check.h"
 
 namespace dmx::node {
 

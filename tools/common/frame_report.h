@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/dmxmon/frame_check.h"
+#include "tools/common/frame_check.h"
 
 namespace dmx::mon {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/stored_key_file.h"
+#include "platform/key_file/stored_key_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "base/runtime_error.h"
-#include "platform/posix/folder_lock.h"
-#include "platform/posix/xdg_paths.h"
+#include "platform/key_file/folder_lock.h"
+#include "platform/key_file/xdg_paths.h"
 
 namespace dmx::posix {
 namespace {

@@ -1,4 +1,4 @@
-// Exit statuses of dmxmon.
+// Exit statuses of the receiving tools (dmxmon, dmxnode).
 #pragma once
 
 namespace dmx::mon {

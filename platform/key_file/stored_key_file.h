@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/posix/key_file.h"
+#include "platform/key_file/key_file.h"
 
 namespace dmx::posix {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/dmxmon/problem_list.h"
+#include "tools/common/problem_list.h"
 
 namespace dmx::mon {
 

@@ -1,9 +1,9 @@
-#include "tools/dmxmon/frame_check.h"
+#include "tools/common/frame_check.h"
 
 #include <algorithm>
 
-#include "tools/dmxmon/printable_bytes.h"
-#include "tools/dmxmon/problem_list.h"
+#include "tools/common/printable_bytes.h"
+#include "tools/common/problem_list.h"
 
 namespace dmx::mon {
 namespace {

@@ -1,7 +1,7 @@
-#include "platform/posix/key_file.h"
+#include "platform/key_file/key_file.h"
 
 #include "base/runtime_error.h"
-#include "platform/posix/percent_encoding.h"
+#include "platform/key_file/percent_encoding.h"
 
 namespace dmx::posix {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix/folder_lock.h"
+#include "platform/key_file/folder_lock.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "tools/dmxmon/poll_answer.h"
+#include "tools/common/poll_answer.h"
 
 #include <algorithm>
 #include <array>
 
-#include "tools/dmxmon/printable_bytes.h"
+#include "tools/common/printable_bytes.h"
 
 namespace dmx::mon {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix/xdg_paths.h"
+#include "platform/key_file/xdg_paths.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/posix/percent_encoding.h"
+#include "platform/key_file/percent_encoding.h"
 
 namespace dmx::posix {
 

@@ -1,4 +1,4 @@
-#include "tools/dmxmon/command_line.h"
+#include "tools/common/command_line.h"
 
 namespace dmx::mon {
 

@@ -1,4 +1,4 @@
-#include "tools/dmxmon/printable_bytes.h"
+#include "tools/common/printable_bytes.h"
 
 #include <cstdio>
 

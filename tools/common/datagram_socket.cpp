@@ -1,4 +1,4 @@
-#include "tools/dmxmon/datagram_socket.h"
+#include "tools/common/datagram_socket.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

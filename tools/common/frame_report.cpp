@@ -1,4 +1,4 @@
-#include "tools/dmxmon/frame_report.h"
+#include "tools/common/frame_report.h"
 
 namespace dmx::mon {
 

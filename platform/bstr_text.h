@@ -1,0 +1,17 @@
+// The text of a BSTR, whose length the system's string functions keep in front of it.
+#pragma once
+
+#include <string>
+
+#include "base/ole_text.h"
+#include "platform/automation_functions.h"
+
+namespace dmx {
+
+// A null BSTR is the empty text; a BSTR may hold zeros, so its length counts, not a zero.
+inline std::string BstrToUtf8(BSTR text) {
+  if (text == nullptr) return {};
+  return OleToUtf8(OleStringView(text, SysStringLen(text)));
+}
+
+}  // namespace dmx
