@@ -10,7 +10,7 @@ namespace {
 
 std::string BstrText(const BSTR* text) {
   if (text == nullptr || *text == nullptr) return {};
-  return BstrToUtf8(*text);
+  return BstrToUtf8KeepingSurrogates(*text);
 }
 
 }  // namespace

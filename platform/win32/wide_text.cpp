@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "base/utf.h"
+
 namespace dmx::win32 {
 
 std::wstring Widen(std::string_view utf8) {
@@ -21,6 +23,11 @@ std::string Narrow(std::wstring_view utf16) {
   std::string text(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, text.data(), length, nullptr, nullptr);
   return text;
+}
+
+std::wstring WidenKeepingSurrogates(std::string_view utf8) {
+  const std::u16string units = Utf8ToUtf16KeepingSurrogates(utf8);
+  return std::wstring(units.begin(), units.end());
 }
 
 std::string SystemMessage(unsigned long code) {

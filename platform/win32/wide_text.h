@@ -10,6 +10,10 @@ namespace dmx::win32 {
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view utf16);
 
+// For names the host gave (registry paths made of them): a lone surrogate, as base/utf.h keeps
+// it, comes back as itself, so names that differ only there stay apart.
+std::wstring WidenKeepingSurrogates(std::string_view utf8);
+
 // The system's text for an error code of GetLastError or Winsock, without the line break.
 std::string SystemMessage(unsigned long code);
 
