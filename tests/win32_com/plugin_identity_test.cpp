@@ -331,6 +331,45 @@ TEST_P(PluginFileTest, CallsByNameLeaveNoErrorInformationBehind) {
   object->Release();
 }
 
+// Host titles that differ only in a lone surrogate keep settings of their own, under keys named
+// with the title's own UTF-16, and none of them under the replacement character.
+TEST_P(PluginFileTest, TitlesWithLoneSurrogatesKeepTheirOwnSettings) {
+  const PluginFile& file = GetParam();
+  LoadedPlugin plugin(Path());
+  _clsOutputDriver* object = nullptr;
+  ASSERT_EQ(
+      plugin.Create(*file.identity, file.identity->interfaceId, reinterpret_cast<void**>(&object)),
+      S_OK);
+  const std::wstring branch = L"Software\\VB and VBA Program Settings\\";
+  const std::wstring base = L"dmx surrogate test " + std::to_wstring(GetCurrentProcessId()) + L" " +
+                            file.fileName + L"\\HostileJ";
+  BSTR name = SysAllocString(file.fileName);
+  for (const wchar_t* last : {L"\xD800", L"\xDFFF"}) {
+    const std::wstring title = base + last;
+    BSTR text = SysAllocStringLen(title.data(), static_cast<UINT>(title.size()));
+    VARIANT_BOOL result = VARIANT_TRUE;
+    EXPECT_EQ(object->Init(&text, &name, &result), S_OK);
+    EXPECT_EQ(object->Term(&result), S_OK);
+    SysFreeString(text);
+  }
+  SysFreeString(name);
+  object->Release();
+  auto exists = [&](const std::wstring& title) {
+    HKEY key = nullptr;
+    const std::wstring path = branch + title + L"\\Plugins\\" + file.fileName;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+      return false;
+    }
+    RegCloseKey(key);
+    return true;
+  };
+  EXPECT_TRUE(exists(base + L"\xD800"));
+  EXPECT_TRUE(exists(base + L"\xDFFF"));
+  EXPECT_FALSE(exists(base + L"\xFFFD"));
+  const std::wstring top = base.substr(0, base.find(L'\\'));
+  RegDeleteTreeW(HKEY_CURRENT_USER, (branch + top).c_str());
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, PluginFileTest, ::testing::ValuesIn(kPluginFiles),
                          [](const auto& param) {
                            return std::string(param.param.identity->typeLibraryName);

@@ -169,6 +169,46 @@ result = card.Init(application & " broken", "Veltrano.out")
 CheckError "Veltrano Init with ParPort letters", 13, "Type mismatch", "Veltrano"
 Set card = Nothing
 
+' Names the registry cannot hold as they are: Init reads the defaults, Term fails with error 5
+' and writes nothing, not even onto the key a name cut at its NUL would reach.
+Function SettingOf(title, section, key)
+  On Error Resume Next
+  Err.Clear
+  SettingOf = shell.RegRead(SETTINGS & title & "\" & section & "\" & key)
+  If Err.Number <> 0 Then SettingOf = "<missing>"
+  Err.Clear
+End Function
+
+Function TopSetting(title, key)
+  On Error Resume Next
+  Err.Clear
+  TopSetting = shell.RegRead(SETTINGS & title & "\" & key)
+  If Err.Number <> 0 Then TopSetting = "<missing>"
+  Err.Clear
+End Function
+
+Set card = CreateObject("Veltrano.clsOutputDriver")
+result = card.Term
+Check "Veltrano Term before Init fails with 5", Err.Number = 5, Err.Number & " " & Err.Description
+Err.Clear
+result = card.Init(application & "\NulHost" & Chr(0) & "B", "X.out")
+CheckNoError "Veltrano Init with a NUL in the title"
+result = card.Term
+Check "Veltrano Term with a NUL in the title fails with 5", Err.Number = 5, Err.Number
+Err.Clear
+Check "nothing is written where the title is cut", _
+      TopSetting(application & "\NulHost", "CardType") = "<missing>", _
+      TopSetting(application & "\NulHost", "CardType")
+result = card.Init(application & "\NulHost", "Y" & Chr(0) & ".out")
+result = card.Term
+Check "Veltrano Term with a NUL in the file name fails with 5", Err.Number = 5, Err.Number
+Err.Clear
+Check "nothing is written where the file name is cut", _
+      SettingOf(application & "\NulHost", "Plugins\Y", "CardType") = "<missing>", _
+      SettingOf(application & "\NulHost", "Plugins\Y", "CardType")
+
+Set card = Nothing
+
 Say "done " & failures
 If Not report Is Nothing Then report.Close
 WScript.Quit failures
