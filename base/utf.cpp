@@ -35,9 +35,7 @@ void AppendUtf16(std::u16string& out, char32_t c) {
   }
 }
 
-}  // namespace
-
-std::string Utf16ToUtf8(std::u16string_view text) {
+std::string ToUtf8(std::u16string_view text, bool keepSurrogates) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -46,10 +44,10 @@ std::string Utf16ToUtf8(std::u16string_view text) {
       if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
         c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
         ++i;
-      } else {
+      } else if (!keepSurrogates) {
         c = kReplacement;
       }
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+    } else if (c >= 0xDC00 && c <= 0xDFFF && !keepSurrogates) {
       c = kReplacement;
     }
     AppendUtf8(out, c);
@@ -57,7 +55,7 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
-std::u16string Utf8ToUtf16(std::string_view text) {
+std::u16string ToUtf16(std::string_view text, bool keepSurrogates) {
   std::u16string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -83,7 +81,8 @@ std::u16string Utf8ToUtf16(std::string_view text) {
         value = (value << 6) | (next & 0x3F);
       }
       char32_t minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-      if (valid && value >= minimum && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) {
+      const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+      if (valid && value >= minimum && value <= 0x10FFFF && (keepSurrogates || !surrogate)) {
         c = value;
       } else if (!valid) {
         length = 1;
@@ -95,6 +94,24 @@ std::u16string Utf8ToUtf16(std::string_view text) {
     i += static_cast<std::size_t>(length);
   }
   return out;
+}
+
+}  // namespace
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  return ToUtf8(text, false);
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  return ToUtf16(text, false);
+}
+
+std::string Utf16ToUtf8KeepingSurrogates(std::u16string_view text) {
+  return ToUtf8(text, true);
+}
+
+std::u16string Utf8ToUtf16KeepingSurrogates(std::string_view text) {
+  return ToUtf16(text, true);
 }
 
 }  // namespace dmx

@@ -10,4 +10,11 @@ namespace dmx {
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 
+// For names that must stay apart exactly as the host gave them (a COM string may hold a lone
+// surrogate): a lone surrogate becomes the three bytes UTF-8 would give its code unit
+// (ED A0 80 to ED BF BF), which well-formed UTF-8 never holds, and comes back from them.
+// Well-formed text converts exactly as above; other ill-formed input still becomes U+FFFD.
+std::string Utf16ToUtf8KeepingSurrogates(std::u16string_view text);
+std::u16string Utf8ToUtf16KeepingSurrogates(std::string_view text);
+
 }  // namespace dmx

@@ -121,11 +121,12 @@ void CardModule::OpenPort(std::uint8_t cardType, std::int32_t parPort, std::int3
   }
 }
 
-// CardAddress stays 0 until the card is accepted: a tick during one of the boxes on the way must
-// not write frames to a card, or start one, whose firmware did not load.
+// CardAddress holds the detected card from detection on, so a tick during one of the boxes on
+// the way writes that card's DMX area; the failure ending takes it back to 0 before its own box.
+// The boxes come only after an upload has ended, so no tick runs between its accesses.
 void CardModule::OpenIsa1512AB() {
-  std::int32_t base = FindIsaCard(ports_);
-  PortState.CardAddress = 0;
+  const std::int32_t base = FindIsaCard(ports_);
+  PortState.CardAddress = base;
   if (base == 0) {
     ReportMessage(1, "OpenPort: No card of selected type found");
     PortState.ActiveType = 0;
@@ -139,7 +140,6 @@ void CardModule::OpenIsa1512AB() {
   }
   std::uint8_t id = StartIsaCard(base, false);
   if (id == kCardId1512AB) {
-    PortState.CardAddress = base;
     ReportMessage(2, "OpenPort: 1512A / 1512B-LC card found at adress " + Hex(base));
     return;
   }
@@ -160,13 +160,12 @@ void CardModule::OpenIsa1512AB() {
     FailIsa(2);
     return;
   }
-  PortState.CardAddress = base;
   ReportMessage(2, "OpenPort: 1512B card found at adress " + Hex(base));
 }
 
 void CardModule::OpenIsa1512C() {
-  std::int32_t base = FindIsaCard(ports_);
-  PortState.CardAddress = 0;
+  const std::int32_t base = FindIsaCard(ports_);
+  PortState.CardAddress = base;
   if (base == 0) {
     ReportMessage(1, "OpenPort: No card of selected type found");
     PortState.ActiveType = 0;
@@ -185,7 +184,6 @@ void CardModule::OpenIsa1512C() {
     FailIsa(1);
     return;
   }
-  PortState.CardAddress = base;
   ReportMessage(2, "OpenPort: 1512C card found at adress " + Hex(base));
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 std::string BstrText(const BSTR* text) {
   if (text == nullptr || *text == nullptr) return {};
-  return BstrToUtf8(*text);
+  return BstrToUtf8KeepingSurrogates(*text);
 }
 
 }  // namespace
@@ -79,13 +79,12 @@ HRESULT AutomationObject::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT c
 HRESULT AutomationObject::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags,
                                  DISPPARAMS* pDispParams, VARIANT* pVarResult,
                                  EXCEPINFO* pExcepInfo, UINT* puArgErr) {
-  // The object stays alive through the call even if the host lets go of it meanwhile.
+  // The object stays alive through the call even if the host lets go of it meanwhile. A failure
+  // travels in the exception report alone: a thread's error information left here would be
+  // taken by the host's next, unrelated failure as its own.
   AddRef();
   HRESULT hr = DispatchInvoke(server_.Dispatch(), *driver_, dispIdMember, riid, wFlags, pDispParams,
                               pVarResult, pExcepInfo, puArgErr);
-  if (hr == DISP_E_EXCEPTION && pExcepInfo != nullptr) {
-    SetThreadErrorInfo(server_.Identity().interfaceId, *pExcepInfo);
-  }
   Release();
   return hr;
 }
@@ -142,10 +141,9 @@ HRESULT AutomationObject::Term(VARIANT_BOOL* result) {
   return BooleanCall(result, [&] { return driver_->Term(); });
 }
 
+// Only the members of the virtual table report through the thread's error information.
 HRESULT AutomationObject::InterfaceSupportsErrorInfo(REFIID riid) {
-  return IsEqualGUID(riid, server_.Identity().interfaceId) || IsEqualGUID(riid, IID_IDispatch)
-             ? S_OK
-             : S_FALSE;
+  return IsEqualGUID(riid, server_.Identity().interfaceId) ? S_OK : S_FALSE;
 }
 
 }  // namespace dmx

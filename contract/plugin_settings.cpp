@@ -1,5 +1,7 @@
 #include "contract/plugin_settings.h"
 
+#include "contract/settings_name.h"
+
 namespace dmx {
 
 std::uint8_t PluginSettings::ReadByte(const std::string& application, const std::string& myFilename,
@@ -25,7 +27,10 @@ void PluginSettings::SaveNumber(const std::string& application, const std::strin
 
 void PluginSettings::SaveText(const std::string& application, const std::string& myFilename,
                               const std::string& key, const std::string& value) {
-  store_.Save(application, Section(myFilename), key, value);
+  const std::string section = Section(myFilename);
+  const std::string problem = UnstorableSettingsName(application, section);
+  if (!problem.empty()) ThrowUnstorableSettingsName(application, section, problem);
+  store_.Save(application, section, key, value);
 }
 
 }  // namespace dmx

@@ -27,6 +27,9 @@ class PluginSettings {
   std::string ReadText(const std::string& application, const std::string& myFilename,
                        const std::string& key, const std::string& defaultText);
 
+  // An address no store may hold (contract/settings_name.h) raises 5 and saves nothing, the
+  // same on every system; reading such an address is left to the store (the default, or what
+  // an earlier version saved there).
   void SaveNumber(const std::string& application, const std::string& myFilename,
                   const std::string& key, std::int64_t value);
   void SaveText(const std::string& application, const std::string& myFilename,

@@ -234,7 +234,8 @@ struct ToString {
     return Store(FormatCurrency(amount.scaled, UserFormat(format)));
   }
   HRESULT operator()(Boolean boolean) const { return Store(boolean.value != 0 ? "True" : "False"); }
-  HRESULT operator()(Text text) const { return Store(BstrToUtf8(text.value)); }
+  // Texts are names the host gives (Init's): kept apart exactly, lone surrogates included.
+  HRESULT operator()(Text text) const { return Store(BstrToUtf8KeepingSurrogates(text.value)); }
   HRESULT operator()(Refused refused) const { return refused.status; }
 
  private:

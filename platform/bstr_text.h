@@ -14,4 +14,10 @@ inline std::string BstrToUtf8(BSTR text) {
   return OleToUtf8(OleStringView(text, SysStringLen(text)));
 }
 
+// A name the host gives, kept apart from every other name: lone surrogates survive (base/utf.h).
+inline std::string BstrToUtf8KeepingSurrogates(BSTR text) {
+  if (text == nullptr) return {};
+  return Utf16ToUtf8KeepingSurrogates(std::u16string(text, text + SysStringLen(text)));
+}
+
 }  // namespace dmx

@@ -40,7 +40,8 @@ int CallRegistration(const std::wstring& file, const char* entryPoint) {
   const std::string path = dmx::win32::Narrow(full);
   HMODULE library = LoadLibraryExW(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (library == nullptr) {
-    return Fail(kFailed, "cannot load " + path + ": " + dmx::win32::SystemMessage(GetLastError()));
+    return Fail(kFailed,
+                "cannot load " + path + ": " + dmx::win32::SystemMessage(GetLastError(), path));
   }
   FARPROC found = GetProcAddress(library, entryPoint);
   if (found == nullptr) {

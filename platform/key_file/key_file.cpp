@@ -1,5 +1,6 @@
 #include "platform/key_file/key_file.h"
 
+#include "base/quoted_name.h"
 #include "base/runtime_error.h"
 #include "platform/key_file/percent_encoding.h"
 
@@ -10,7 +11,7 @@ constexpr std::int32_t kInvalidArgument = 5;
 
 [[noreturn]] void CannotStore(const std::string& what, const std::string& text) {
   throw RuntimeError(kInvalidArgument,
-                     "Invalid procedure call or argument: " + what + " '" + text + "'");
+                     "Invalid procedure call or argument: " + what + " " + QuotedName(text));
 }
 
 bool IsControl(unsigned char byte) {
@@ -49,9 +50,23 @@ std::string KeyFileText(GKeyFile* file) {
 }
 
 std::string EncodeGroupName(const std::string& text) {
-  return PercentEncode(text, [](unsigned char byte) {
+  const auto escape = [](unsigned char byte) {
     return byte == '%' || byte == '[' || byte == ']' || IsControl(byte);
-  });
+  };
+  std::string out;
+  std::string_view rest = text;
+  // A key file holds UTF-8 only: each byte of an ill-formed stretch (a lone surrogate kept from
+  // the host's name) is escaped on its own, so such names stay apart from all others.
+  while (!rest.empty()) {
+    const gchar* end = nullptr;
+    g_utf8_validate(rest.data(), static_cast<gssize>(rest.size()), &end);
+    const auto valid = static_cast<std::size_t>(end - rest.data());
+    out += PercentEncode(rest.substr(0, valid), escape);
+    if (valid == rest.size()) break;
+    out += PercentEncode(rest.substr(valid, 1), [](unsigned char) { return true; });
+    rest.remove_prefix(valid + 1);
+  }
+  return out;
 }
 
 void SetKeyFileString(GKeyFile* file, const std::string& group, const std::string& key,

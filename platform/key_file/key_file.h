@@ -24,7 +24,8 @@ KeyFilePtr ParseKeyFile(std::string_view bytes, const std::string& source);
 // The file's bytes, as they are saved.
 std::string KeyFileText(GKeyFile* file);
 
-// A key file group name for any text: '%', '[', ']' and control characters as %XX.
+// A key file group name for any text: '%', '[', ']', control characters and bytes that are
+// not well-formed UTF-8 as %XX.
 std::string EncodeGroupName(const std::string& text);
 
 // Stores `value` under `group` and `key`. A name the file cannot hold (an empty one, a key with

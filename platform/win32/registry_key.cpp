@@ -22,7 +22,7 @@ void RegistryKey::Reset() {
 
 RegistryKey RegistryKey::OpenForReading(HKEY root, const std::string& path, LONG& status) {
   HKEY key = nullptr;
-  status = RegOpenKeyExW(root, Widen(path).c_str(), 0, KEY_QUERY_VALUE, &key);
+  status = RegOpenKeyExW(root, WidenKeepingSurrogates(path).c_str(), 0, KEY_QUERY_VALUE, &key);
   if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND) {
     status = ERROR_SUCCESS;
     return {};
@@ -32,8 +32,8 @@ RegistryKey RegistryKey::OpenForReading(HKEY root, const std::string& path, LONG
 
 RegistryKey RegistryKey::Create(HKEY root, const std::string& path, LONG& status) {
   HKEY key = nullptr;
-  status = RegCreateKeyExW(root, Widen(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                           KEY_SET_VALUE, nullptr, &key, nullptr);
+  status = RegCreateKeyExW(root, WidenKeepingSurrogates(path).c_str(), 0, nullptr,
+                           REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr);
   return status == ERROR_SUCCESS ? RegistryKey(key) : RegistryKey();
 }
 

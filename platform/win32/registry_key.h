@@ -1,5 +1,6 @@
 // An open registry key, closed when it goes out of scope, with the few operations the settings
-// store needs. Paths are UTF-8 with backslashes between the keys.
+// store needs. Paths are UTF-8 with backslashes between the keys; a lone surrogate kept as
+// base/utf.h keeps it names the key that has it.
 #pragma once
 
 #include <windows.h>

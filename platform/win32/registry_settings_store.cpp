@@ -1,5 +1,6 @@
 #include "platform/win32/registry_settings_store.h"
 
+#include "base/quoted_name.h"
 #include "base/runtime_error.h"
 #include "platform/win32/registry_key.h"
 #include "platform/win32/wide_text.h"
@@ -10,21 +11,23 @@ namespace {
 constexpr std::int32_t kInvalidProcedureCall = 5;
 constexpr std::size_t kLongestKeyName = 255;
 
-// Every part between backslashes names a key: not empty, not longer than a key name may be.
+// Every part between backslashes names a key: not empty, not longer than a key name may be. A
+// NUL would end the name the system sees, sending the values to another key.
 bool CanNameKeys(const std::string& text) {
+  if (text.find('\0') != std::string::npos) return false;
   std::size_t start = 0;
   for (;;) {
     const auto end = text.find('\\', start);
     const std::string part = text.substr(start, end == std::string::npos ? end : end - start);
-    if (part.empty() || Widen(part).size() > kLongestKeyName) return false;
+    if (part.empty() || WidenKeepingSurrogates(part).size() > kLongestKeyName) return false;
     if (end == std::string::npos) return true;
     start = end + 1;
   }
 }
 
 RuntimeError AccessError(const std::string& what, const std::string& path, LONG status) {
-  return PathFileAccessError(what + " '" + path +
-                             "': " + SystemMessage(static_cast<DWORD>(status)));
+  return PathFileAccessError(what + " " + QuotedName(path) + ": " +
+                             SystemMessage(static_cast<DWORD>(status)));
 }
 
 }  // namespace
@@ -53,9 +56,8 @@ void RegistrySettingsStore::Save(const std::string& application, const std::stri
   const std::string path = KeyPath(application, section);
   if (path.empty()) {
     throw RuntimeError(kInvalidProcedureCall,
-                       "Invalid procedure call or argument: no settings "
-                       "key for application '" +
-                           application + "', section '" + section + "'");
+                       "Invalid procedure call or argument: no settings key for application " +
+                           QuotedName(application) + ", section " + QuotedName(section));
   }
   LONG status = ERROR_SUCCESS;
   RegistryKey created = RegistryKey::Create(root_, path, status);

@@ -3,10 +3,10 @@
 // with each key a REG_SZ value, so settings an earlier installation left are read. A backslash
 // in the section (or application) nests a key below another, as those functions do.
 //
-// What the registry cannot hold: an empty application or section, or an empty part between
-// backslashes, names no key. Reading it gives the default; saving it raises runtime error 5,
-// as the platform's own saving function does. A part longer than a key name may be (255
-// characters) is refused the same way.
+// What the registry cannot hold: an empty application or section, an empty part between
+// backslashes, or a NUL anywhere, names no key. Reading it gives the default; saving it raises
+// runtime error 5, as the platform's own saving function does. A part longer than a key name may be
+// (255 characters) is refused the same way.
 #pragma once
 
 #include <windows.h>

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "base/utf.h"
+
 namespace dmx::win32 {
 
 std::wstring Widen(std::string_view utf8) {
@@ -23,7 +25,35 @@ std::string Narrow(std::wstring_view utf16) {
   return text;
 }
 
-std::string SystemMessage(unsigned long code) {
+std::wstring WidenKeepingSurrogates(std::string_view utf8) {
+  const std::u16string units = Utf8ToUtf16KeepingSurrogates(utf8);
+  return std::wstring(units.begin(), units.end());
+}
+
+std::string ExpandMessageInserts(std::string_view text, std::string_view subject) {
+  const std::string_view name = subject.empty() ? std::string_view("(not named)") : subject;
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t digits = at + 1;
+    while (digits < text.size() && digits - at <= 2 && text[digits] >= '0' && text[digits] <= '9') {
+      ++digits;
+    }
+    if (text[at] != '%' || digits == at + 1 || text[at + 1] == '0') {
+      out.push_back(text[at++]);
+      continue;
+    }
+    at = digits;
+    // An insert may carry its format between exclamation marks: "%1!s!".
+    if (at < text.size() && text[at] == '!') {
+      const auto close = text.find('!', at + 1);
+      if (close != std::string_view::npos) at = close + 1;
+    }
+    out += name;
+  }
+  return out;
+}
+
+std::string SystemMessage(unsigned long code, std::string_view subject) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -35,7 +65,7 @@ std::string SystemMessage(unsigned long code) {
                            text.back() == L'.')) {
     text.pop_back();
   }
-  return Narrow(text);
+  return ExpandMessageInserts(Narrow(text), subject);
 }
 
 }  // namespace dmx::win32

@@ -20,7 +20,7 @@ class Win32Library final : public OutsideLibrary {
     if (address == nullptr) {
       if (trace_) {
         trace_("GetProcAddress " + function + " in " + name_ + ": " +
-               SystemMessage(GetLastError()));
+               SystemMessage(GetLastError(), function));
       }
       throw DllEntryPointError(function, name_);
     }
@@ -80,7 +80,7 @@ std::unique_ptr<OutsideLibrary> Win32LibraryLoader::Load(const std::string& name
     if (HMODULE module = LoadByPath(path)) {
       return std::make_unique<Win32Library>(module, fileName, trace_);
     }
-    reasons = Narrow(path) + ": " + SystemMessage(GetLastError());
+    reasons = Narrow(path) + ": " + SystemMessage(GetLastError(), Narrow(path));
     if (FileExists(path)) {
       // The plug-in's own copy exists but cannot be loaded: do not go looking for another.
       if (trace_) trace_("LoadLibraryExW " + reasons);
@@ -90,7 +90,7 @@ std::unique_ptr<OutsideLibrary> Win32LibraryLoader::Load(const std::string& name
   if (HMODULE module = LoadBySafeSearch(wideName)) {
     return std::make_unique<Win32Library>(module, fileName, trace_);
   }
-  reasons += "; " + fileName + ": " + SystemMessage(GetLastError());
+  reasons += "; " + fileName + ": " + SystemMessage(GetLastError(), fileName);
   if (trace_) trace_("LoadLibraryExW " + reasons);
   throw DllLoadError();
 }

@@ -10,7 +10,7 @@ namespace dmx::win32 {
 namespace {
 
 RuntimeError AccessError(const std::string& path, DWORD code) {
-  return PathFileAccessError("'" + path + "': " + SystemMessage(code));
+  return PathFileAccessError("'" + path + "': " + SystemMessage(code, path));
 }
 
 class FileHandle {

@@ -259,6 +259,7 @@ struct ReentryCase {
   bool firmware;
   std::int32_t usbId;
   std::size_t boxes;
+  std::size_t cardFrames;  // ticks that wrote the DMX area of the card at 256
 };
 
 std::ostream& operator<<(std::ostream& out, const ReentryCase& c) {
@@ -267,9 +268,10 @@ std::ostream& operator<<(std::ostream& out, const ReentryCase& c) {
 
 class ReentryTest : public SendDMXTest, public ::testing::WithParamInterface<ReentryCase> {};
 
-// Whatever an earlier opening left in PortState, a tick during a box of the present opening
-// touches no interface: not one whose firmware did not load, nor one whose driver is missing.
-TEST_P(ReentryTest, TicksDuringTheBoxesOfAnOpeningTouchNoInterface) {
+// Whatever an earlier opening left in PortState, a tick during a box of the present opening acts
+// on what this opening has set up so far: the ISA card it detected, until the failure ending
+// forgets it, and no interface whose driver or identification is missing.
+TEST_P(ReentryTest, TicksDuringTheBoxesOfAnOpeningSeeOnlyThatOpening) {
   const ReentryCase& c = GetParam();
   if (c.card) AddCard(256, {128, 128, 5}, c.type == 2);
   if (c.firmware) {
@@ -282,6 +284,9 @@ TEST_P(ReentryTest, TicksDuringTheBoxesOfAnOpeningTouchNoInterface) {
   module.PortState.ParallelAddress = 888;
   auto& driver = NewDriver();
   module.CardType = c.type;
+  for (std::int32_t channel = 1; channel <= 512; ++channel) {
+    module.StoreChannel(channel, static_cast<std::uint8_t>(channel));
+  }
   std::size_t ticks = 0;
   Texts during;
   platform.ui.whileBoxShown = [&](const FakeUi::Box&) {
@@ -293,20 +298,33 @@ TEST_P(ReentryTest, TicksDuringTheBoxesOfAnOpeningTouchNoInterface) {
   };
   driver.Enable();
   EXPECT_EQ(ticks, c.boxes);
-  EXPECT_EQ(during, Texts{});
+  Texts frame;
+  if (c.type == 1) frame.push_back("W 256 0");
+  for (std::int32_t i = 0; i < 512; ++i) {
+    const std::int32_t address = 1024 + i;
+    frame.push_back("W 256 " + std::to_string(address & 255));
+    frame.push_back("W 257 " + std::to_string(address / 256));
+    frame.push_back("W 258 " + std::to_string((i + 1) & 255));
+  }
+  if (c.type == 1) frame.push_back("R 259 0");
+  Texts expected;
+  for (std::size_t k = 0; k < c.cardFrames; ++k)
+    expected.insert(expected.end(), frame.begin(), frame.end());
+  EXPECT_EQ(during, expected);
   EXPECT_EQ(module.PortState.ActiveType, 0);
+  EXPECT_EQ(module.PortState.CardAddress, c.type > 2 ? 256 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReentryTest,
-                         ::testing::Values(ReentryCase{"Isa1NoCard", 1, false, true, 0, 1},
-                                           ReentryCase{"Isa1FirmwareMissing", 1, true, false, 0, 2},
-                                           ReentryCase{"Isa2FirmwareMissing", 2, true, false, 0, 3},
-                                           ReentryCase{"Isa2WrongId", 2, true, true, 0, 1},
-                                           ReentryCase{"UsbUnknown", 3, false, false, 9, 1},
-                                           ReentryCase{"PcCardDriverMissing", 4, false, false, 0,
-                                                       1},
-                                           ReentryCase{"PciDriverMissing", 5, false, false, 0, 1}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReentryTest,
+    ::testing::Values(ReentryCase{"Isa1NoCard", 1, false, true, 0, 1, 0},
+                      ReentryCase{"Isa1FirmwareMissing", 1, true, false, 0, 2, 2},
+                      ReentryCase{"Isa2FirmwareMissing", 2, true, false, 0, 3, 2},
+                      ReentryCase{"Isa2WrongId", 2, true, true, 0, 1, 0},
+                      ReentryCase{"UsbUnknown", 3, false, false, 9, 1, 0},
+                      ReentryCase{"PcCardDriverMissing", 4, false, false, 0, 1, 0},
+                      ReentryCase{"PciDriverMissing", 5, false, false, 0, 1, 0}),
+    CaseName());
 
 }  // namespace
 }  // namespace dmx::test

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/com.h"
+#include "base/quoted_name.h"
 #include "base/utf.h"
 #include "platform/automation_functions.h"
 
@@ -87,6 +88,48 @@ TEST(UtfTest, Utf8ToUtf16) {
   };
   for (const auto& [utf8, utf16] : cases) {
     EXPECT_EQ(Utf8ToUtf16(utf8), utf16) << testing::PrintToString(utf8);
+  }
+}
+
+// Names that differ only in lone surrogates stay apart and come back as they were; well-formed
+// text converts as it always does, so names stored before keep their place.
+TEST(UtfTest, KeepingSurrogatesRoundTripsEveryUtf16Text) {
+  const std::pair<std::u16string, std::string> cases[] = {
+      {u"HostileJ\xD800", "HostileJ\xED\xA0\x80"},
+      {u"HostileJ\xDFFF", "HostileJ\xED\xBF\xBF"},
+      {u"HostileJ\uFFFD", "HostileJ\xEF\xBF\xBD"},
+      {u"\xDE00\xD83D", "\xED\xB8\x80\xED\xA0\xBD"},  // a pair the wrong way round
+      {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+      {u"Lichtpult \u00FC", "Lichtpult \xC3\xBC"},
+      {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& [utf16, utf8] : cases) {
+    EXPECT_EQ(Utf16ToUtf8KeepingSurrogates(utf16), utf8) << testing::PrintToString(utf8);
+    EXPECT_EQ(Utf8ToUtf16KeepingSurrogates(utf8), utf16) << testing::PrintToString(utf8);
+  }
+  // Other ill-formed bytes still become U+FFFD.
+  EXPECT_EQ(Utf8ToUtf16KeepingSurrogates("\xC3x\xFF"), u"\uFFFDx\uFFFD");
+}
+
+// A long name is quoted cut at a character boundary, marked and with its length.
+TEST(QuotedNameTest, LongNamesAreCutBetweenCharactersAndMarked) {
+  const std::string a199(199, 'a');
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "''"},
+      {"Show", "'Show'"},
+      {std::string(200, 'a'), "'" + std::string(200, 'a') + "'"},
+      {std::string(201, 'a'), "'" + std::string(200, 'a') + ellipsis + "' (201 characters)"},
+      {a199 + "\xE2\x82\xAC\xE2\x82\xAC",
+       "'" + a199 + "\xE2\x82\xAC" + ellipsis + "' (201 characters)"},
+      {a199 + "\xF0\x9F\x98\x80xy",
+       "'" + a199 + "\xF0\x9F\x98\x80" + ellipsis + "' (202 characters)"},
+      {a199 + "\xFF\xFEz", "'" + a199 + "\xFF" + ellipsis + "' (202 characters)"},
+      {std::string(1 << 20, 'x'),
+       "'" + std::string(200, 'x') + ellipsis + "' (1048576 characters)"},
+  };
+  for (const auto& [name, quoted] : cases) {
+    EXPECT_EQ(QuotedName(name), quoted) << name.size();
   }
 }
 

@@ -122,7 +122,14 @@ TEST_F(VariantCoercionTest, EveryKindConvertsOrIsRefusedAsTheSystemDoes) {
       // Texts.
       {"no text", noText, kMismatch, 0, S_OK, ""},
       {"no text by reference", noTextByReference, kMismatch, 0, S_OK, ""},
-      {"lone surrogate", args.ByValue(VT_BSTR, 0, u"\xD800"), kMismatch, 0, S_OK, "\xEF\xBF\xBD"},
+      // A text is a name the host gives: a lone surrogate is kept apart from U+FFFD and from
+      // the other surrogates, a pair is the character it stands for.
+      {"lone high surrogate", args.ByValue(VT_BSTR, 0, u"\xD800"), kMismatch, 0, S_OK,
+       "\xED\xA0\x80"},
+      {"lone low surrogate", args.ByValue(VT_BSTR, 0, u"A\xDFFF"), kMismatch, 0, S_OK,
+       "A\xED\xBF\xBF"},
+      {"surrogate pair", args.ByValue(VT_BSTR, 0, u"\xD83D\xDE00"), kMismatch, 0, S_OK,
+       "\xF0\x9F\x98\x80"},
       {"number text by reference", args.ByReference(VT_BSTR, 0, u"&O17"), S_OK, 15, S_OK, "&O17"},
   };
   for (const auto& c : cases) {

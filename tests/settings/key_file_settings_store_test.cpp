@@ -133,6 +133,29 @@ TEST_F(SettingsStoreTest, SectionsWithEscapeLookalikesStaySeparate) {
   EXPECT_EQ(store.Read("Show", "Plugins\\a%255Bb", "K", ""), "escaped escape");
 }
 
+// Names that differ only in a lone surrogate (kept as base/utf.h keeps it) have files and
+// sections of their own, apart from the same name with U+FFFD; key files stay UTF-8.
+TEST_F(SettingsStoreTest, NamesWithLoneSurrogatesStayApart) {
+  const std::vector<std::string> names = {"HostileJ\xED\xA0\x80", "HostileJ\xED\xBF\xBF",
+                                          "HostileJ\xEF\xBF\xBD"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    store.Save(names[i], "Plugins\\Veltrano.out", "CardType", std::to_string(i));
+    store.Save("Show", "Plugins\\" + names[i], "CardType", std::to_string(i));
+  }
+  EXPECT_EQ(SettingsFileName(names[0]), "HostileJ%ED%A0%80.ini");
+  EXPECT_EQ(SettingsFileName(names[1]), "HostileJ%ED%BF%BF.ini");
+  EXPECT_EQ(SettingsFileName(names[2]), "HostileJ%EF%BF%BD.ini");
+  KeyFileSettingsStore fresh;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(fresh.Read(names[i], "Plugins\\Veltrano.out", "CardType", "d"), std::to_string(i));
+    EXPECT_EQ(fresh.Read("Show", "Plugins\\" + names[i], "CardType", "d"), std::to_string(i));
+  }
+  const std::string show = TempHome::Contents(FileOf("Show"));
+  EXPECT_NE(show.find("[Plugins\\HostileJ%ED%A0%80]"), std::string::npos) << show;
+  EXPECT_NE(show.find("[Plugins\\HostileJ\xEF\xBF\xBD]"), std::string::npos) << show;
+  EXPECT_EQ(folder.Files().size(), 4u);
+}
+
 TEST_F(SettingsStoreTest, SaveReplacesOneValueAndKeepsEverythingElse) {
   const std::string original =
       "# kept by hand\n"

@@ -112,5 +112,84 @@ TEST_F(PluginSettingsTest, EachHostTitleAndPluginFileHasItsOwnPlace) {
   EXPECT_NE(file.find("[Plugins\\ Scenara.out]\n"), std::string::npos) << file;
 }
 
+// Saving under an address that a store cannot hold as it is (the registry on Windows cuts a name
+// at a NUL, refuses empty and over-long key names) fails with 5 on every system and writes
+// nothing; reading it gives the default.
+TEST_F(PluginSettingsTest, NamesNoStoreCanHoldFailToSaveWith5) {
+  const std::string ae = "\xC3\xA4";  // one character, two bytes
+  struct Case {
+    const char* name;
+    std::string title;
+    std::string file;
+  } const cases[] = {
+      {"term before init", "", ""},
+      {"empty title", "", "Veltrano.out"},
+      {"empty file name", "Show", ""},
+      {"NUL in the title", std::string("NulHost\0B", 9), "X.out"},
+      {"NUL in the file name", "NulHost", std::string("Y\0.out", 6)},
+      {"title ending in a backslash", "Show\\", "Veltrano.out"},
+      {"title starting with a backslash", "\\Show", "Veltrano.out"},
+      {"two backslashes in the title", "Sh\\\\ow", "Veltrano.out"},
+      {"file name ending in a backslash", "Show", "Veltrano.out\\"},
+      {"title of 256 characters", std::string(256, 'x'), "Veltrano.out"},
+      {"title part of 256 characters", "Show\\" + std::string(256, 'x'), "Veltrano.out"},
+      {"file name of 256 characters", "Show", std::string(256, 'x')},
+  };
+  PluginSettings settings(store, kEnglish);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      settings.SaveNumber(c.title, c.file, "CardType", 1);
+      ADD_FAILURE() << "saved";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.Number(), 5);
+      EXPECT_TRUE(error.Text().starts_with("Invalid procedure call or argument: no settings key"))
+          << error.Text();
+    }
+    EXPECT_EQ(settings.ReadText(c.title, c.file, "CardType", "d"), "d");
+  }
+  EXPECT_TRUE(folder.Files().empty());
+
+  // What the registry can hold is stored: 255 characters however many bytes, a backslash
+  // between two names.
+  const std::vector<std::pair<std::string, std::string>> stored = {
+      {std::string(255, 'x'), "Veltrano.out"},
+      {[&] {
+         std::string title;
+         for (int i = 0; i < 255; ++i) title += ae;
+         return title;
+       }(),
+       "Veltrano.out"},
+      {"Show\\" + std::string(255, 'x'), "Plugins\\" + std::string(247, 'y')},
+      {"Show", "sub\\Veltrano.out"},
+  };
+  for (const auto& [title, file] : stored) {
+    settings.SaveNumber(title, file, "CardType", 3);
+    EXPECT_EQ(settings.ReadByte(title, file, "CardType", "1"), 3) << title.size();
+  }
+}
+
+// Settings an earlier version saved under a name it can no longer store still read.
+TEST_F(PluginSettingsTest, SettingsSavedBeforeUnderSuchNamesStillRead) {
+  const std::string title(300, 'x');
+  store.Save(title, "Plugins\\Veltrano.out", "CardType", "4");
+  store.Save("", "Plugins\\", "CardType", "5");
+  PluginSettings settings(store, kEnglish);
+  EXPECT_EQ(settings.ReadByte(title, "Veltrano.out", "CardType", "1"), 4);
+  EXPECT_EQ(settings.ReadByte("", "", "CardType", "1"), 5);
+}
+
+// An error quotes a huge name cut to a few hundred characters.
+TEST_F(PluginSettingsTest, TheErrorQuotesAHugeNameCut) {
+  PluginSettings settings(store, kEnglish);
+  try {
+    settings.SaveText(std::string(1 << 20, 'x'), "Scenara.out", "RemoteHost", "h");
+    ADD_FAILURE() << "saved";
+  } catch (const RuntimeError& error) {
+    EXPECT_LT(error.Text().size(), 500u);
+    EXPECT_NE(error.Text().find("(1048576 characters)"), std::string::npos) << error.Text();
+  }
+}
+
 }  // namespace
 }  // namespace dmx::test

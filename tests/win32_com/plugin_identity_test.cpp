@@ -286,6 +286,90 @@ TEST_P(PluginFileTest, VirtualTableCallsWorkAndFailuresLeaveTheThreadsErrorInfor
   object->Release();
 }
 
+// A call by name reports its failure in the exception report alone: the thread's error
+// information stays as it was, empty, so the host's next failure is not taken for this one.
+TEST_P(PluginFileTest, CallsByNameLeaveNoErrorInformationBehind) {
+  const PluginFile& file = GetParam();
+  LoadedPlugin plugin(Path());
+  IDispatch* object = nullptr;
+  ASSERT_EQ(plugin.Create(*file.identity, IID_IDispatch, reinterpret_cast<void**>(&object)), S_OK);
+  ISupportErrorInfo* support = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)),
+            S_OK);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
+  support->Release();
+
+  wchar_t member[] = L"SetChannel";
+  LPOLESTR names[] = {member};
+  DISPID id = 0;
+  ASSERT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+  VARIANT arguments[2];  // in reverse order: the value, then the channel
+  arguments[0].vt = VT_I4;
+  arguments[0].lVal = 256;
+  arguments[1].vt = VT_I4;
+  arguments[1].lVal = 1;
+  DISPPARAMS parameters{arguments, nullptr, 2, 0};
+  SetErrorInfo(0, nullptr);
+  for (WORD flags : {WORD{DISPATCH_METHOD}, WORD{DISPATCH_METHOD | DISPATCH_PROPERTYGET}}) {
+    EXCEPINFO report{};
+    VARIANT result;
+    VariantInit(&result);
+    UINT argumentError = 0;
+    EXPECT_EQ(object->Invoke(id, IID_NULL, 0, flags, &parameters, &result, &report, &argumentError),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(static_cast<std::uint32_t>(report.scode), 0x800A0006u);
+    EXPECT_EQ(Text(report.bstrDescription), "Overflow");
+    EXPECT_EQ(Text(report.bstrSource), std::string(file.identity->typeLibraryName));
+    SysFreeString(report.bstrSource);
+    SysFreeString(report.bstrDescription);
+    SysFreeString(report.bstrHelpFile);
+    IErrorInfo* error = nullptr;
+    EXPECT_EQ(GetErrorInfo(0, &error), S_FALSE);
+    EXPECT_EQ(error, nullptr);
+    if (error != nullptr) error->Release();
+  }
+  object->Release();
+}
+
+// Host titles that differ only in a lone surrogate keep settings of their own, under keys named
+// with the title's own UTF-16, and none of them under the replacement character.
+TEST_P(PluginFileTest, TitlesWithLoneSurrogatesKeepTheirOwnSettings) {
+  const PluginFile& file = GetParam();
+  LoadedPlugin plugin(Path());
+  _clsOutputDriver* object = nullptr;
+  ASSERT_EQ(
+      plugin.Create(*file.identity, file.identity->interfaceId, reinterpret_cast<void**>(&object)),
+      S_OK);
+  const std::wstring branch = L"Software\\VB and VBA Program Settings\\";
+  const std::wstring base = L"dmx surrogate test " + std::to_wstring(GetCurrentProcessId()) + L" " +
+                            file.fileName + L"\\HostileJ";
+  BSTR name = SysAllocString(file.fileName);
+  for (const wchar_t* last : {L"\xD800", L"\xDFFF"}) {
+    const std::wstring title = base + last;
+    BSTR text = SysAllocStringLen(title.data(), static_cast<UINT>(title.size()));
+    VARIANT_BOOL result = VARIANT_TRUE;
+    EXPECT_EQ(object->Init(&text, &name, &result), S_OK);
+    EXPECT_EQ(object->Term(&result), S_OK);
+    SysFreeString(text);
+  }
+  SysFreeString(name);
+  object->Release();
+  auto exists = [&](const std::wstring& title) {
+    HKEY key = nullptr;
+    const std::wstring path = branch + title + L"\\Plugins\\" + file.fileName;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+      return false;
+    }
+    RegCloseKey(key);
+    return true;
+  };
+  EXPECT_TRUE(exists(base + L"\xD800"));
+  EXPECT_TRUE(exists(base + L"\xDFFF"));
+  EXPECT_FALSE(exists(base + L"\xFFFD"));
+  const std::wstring top = base.substr(0, base.find(L'\\'));
+  RegDeleteTreeW(HKEY_CURRENT_USER, (branch + top).c_str());
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, PluginFileTest, ::testing::ValuesIn(kPluginFiles),
                          [](const auto& param) {
                            return std::string(param.param.identity->typeLibraryName);

@@ -54,6 +54,24 @@ Function Setting(section, key)
   Err.Clear
 End Function
 
+' A failing call of another object, here a missing file, reports its own error: what it says
+' alone is what it must say after a plug-in's failure too.
+Dim files, missingNumber, missingDescription, missingSource
+Set files = CreateObject("Scripting.FileSystemObject")
+Err.Clear
+files.GetFile "C:\dmx-no-such-folder\no-such-file.txt"
+missingNumber = Err.Number : missingDescription = Err.Description : missingSource = Err.Source
+Err.Clear
+Check "a missing file alone is path not found", missingNumber = 76, _
+      "error " & missingNumber & " """ & missingDescription & """"
+
+Sub CheckNextErrorIsItsOwn(name)
+  On Error Resume Next
+  Err.Clear
+  files.GetFile "C:\dmx-no-such-folder\no-such-file.txt"
+  CheckError "a missing file " & name, missingNumber, missingDescription, missingSource
+End Sub
+
 Dim net, card, result, channel, value, title, file
 
 ' ---- Scenara.out ----
@@ -83,6 +101,8 @@ CheckError "Scenara channel 600 (value 300)", 9, "Subscript out of range", "Scen
 value = 256
 result = net.SetChannel(1, value)
 CheckError "Scenara value 256", 6, "Overflow", "Scenara"
+result = net.PluginName
+CheckNextErrorIsItsOwn "after Scenara's overflow"
 result = net.SetChannel("one", 1)
 Check "Scenara text channel is a type mismatch", Err.Number = 13, Err.Number & " " & Err.Description
 Err.Clear
@@ -126,6 +146,10 @@ Check "Veltrano channel 513 is ignored", result = False And Err.Number = 0, Err.
 channel = 0 : value = 300
 result = card.SetChannel(channel, value)
 CheckError "Veltrano channel 0, value 300", 6, "Overflow", "Veltrano"
+result = card.SetChannel(1, 256)
+Err.Clear
+result = card.PluginName
+CheckNextErrorIsItsOwn "after Veltrano's overflow"
 result = card.Configure
 CheckNoError "Veltrano Configure"
 result = card.Disable
@@ -143,6 +167,46 @@ Check "Veltrano ParPortWait after Term", Setting("Plugins\Veltrano.out", "ParPor
 shell.RegWrite SETTINGS & application & " broken\Plugins\Veltrano.out\ParPort", "letters", "REG_SZ"
 result = card.Init(application & " broken", "Veltrano.out")
 CheckError "Veltrano Init with ParPort letters", 13, "Type mismatch", "Veltrano"
+Set card = Nothing
+
+' Names the registry cannot hold as they are: Init reads the defaults, Term fails with error 5
+' and writes nothing, not even onto the key a name cut at its NUL would reach.
+Function SettingOf(title, section, key)
+  On Error Resume Next
+  Err.Clear
+  SettingOf = shell.RegRead(SETTINGS & title & "\" & section & "\" & key)
+  If Err.Number <> 0 Then SettingOf = "<missing>"
+  Err.Clear
+End Function
+
+Function TopSetting(title, key)
+  On Error Resume Next
+  Err.Clear
+  TopSetting = shell.RegRead(SETTINGS & title & "\" & key)
+  If Err.Number <> 0 Then TopSetting = "<missing>"
+  Err.Clear
+End Function
+
+Set card = CreateObject("Veltrano.clsOutputDriver")
+result = card.Term
+Check "Veltrano Term before Init fails with 5", Err.Number = 5, Err.Number & " " & Err.Description
+Err.Clear
+result = card.Init(application & "\NulHost" & Chr(0) & "B", "X.out")
+CheckNoError "Veltrano Init with a NUL in the title"
+result = card.Term
+Check "Veltrano Term with a NUL in the title fails with 5", Err.Number = 5, Err.Number
+Err.Clear
+Check "nothing is written where the title is cut", _
+      TopSetting(application & "\NulHost", "CardType") = "<missing>", _
+      TopSetting(application & "\NulHost", "CardType")
+result = card.Init(application & "\NulHost", "Y" & Chr(0) & ".out")
+result = card.Term
+Check "Veltrano Term with a NUL in the file name fails with 5", Err.Number = 5, Err.Number
+Err.Clear
+Check "nothing is written where the file name is cut", _
+      SettingOf(application & "\NulHost", "Plugins\Y", "CardType") = "<missing>", _
+      SettingOf(application & "\NulHost", "Plugins\Y", "CardType")
+
 Set card = Nothing
 
 Say "done " & failures

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "platform/win32/wide_text.h"
 #include "tests/win32_platform/temporary_folder.h"
 
 namespace dmx::win32 {
@@ -75,6 +76,30 @@ TEST_F(LibraryLoaderTest, ALibraryInTheCurrentDirectoryIsNeverLoaded) {
 // The plug-in's own copy that cannot be loaded is not replaced by one found elsewhere.
 TEST_F(LibraryLoaderTest, ABrokenCopyInThePluginsFolderIsAnError) {
   EXPECT_EQ(LoadError(loader_, "dmxbroken"), 48);
+  // The system's message names the file where its text has an insert for it.
+  ASSERT_FALSE(traces_.empty());
+  const std::string path = Narrow((plugin_ / L"dmxbroken.dll").wstring());
+  EXPECT_EQ(traces_.back().find('%'), std::string::npos) << traces_.back();
+  EXPECT_TRUE(traces_.back().starts_with("LoadLibraryExW " + path + ": ")) << traces_.back();
+}
+
+TEST(SystemMessageTest, InsertsNameTheSubject) {
+  const struct {
+    const char* text;
+    const char* subject;
+    const char* expanded;
+  } cases[] = {
+      {"Bad EXE format for %1", "C:\\p\\a.dll", "Bad EXE format for C:\\p\\a.dll"},
+      {"%1 is not a valid application", "", "(not named) is not a valid application"},
+      {"%1!s! and %2 and %12", "x", "x and x and x"},
+      {"100% done, %0", "x", "100% done, %0"},
+      {"ends with %", "x", "ends with %"},
+      {"", "x", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExpandMessageInserts(c.text, c.subject), c.expanded) << c.text;
+  }
+  EXPECT_EQ(SystemMessage(ERROR_BAD_EXE_FORMAT, "a.dll").find('%'), std::string::npos);
 }
 
 TEST_F(LibraryLoaderTest, SystemLibrariesAreFoundByTheSafeSearch) {

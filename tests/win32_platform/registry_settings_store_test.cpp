@@ -110,7 +110,19 @@ TEST_F(RegistrySettingsStoreTest, AddressesTheRegistryCannotHoldAreRefused) {
       {"two backslashes", app_, "Plugins\\\\Veltrano.out"},
       {"leading backslash", app_, "\\Plugins"},
       {"a key name longer than 255 characters", app_, "Plugins\\" + tooLong},
+      {"NUL in the application", app_ + std::string("\0B", 2), "Plugins\\X.out"},
+      {"NUL in the file name", app_, std::string("Plugins\\Y\0.out", 14)},
   };
+  // What a name cut at its NUL would reach.
+  store_.Save(app_, "Plugins\\Y", "CardType", "7");
+  HKEY top = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (kBranch + Widen(app_)).c_str(), 0, nullptr, 0,
+                            KEY_SET_VALUE, nullptr, &top, nullptr),
+            ERROR_SUCCESS);
+  const std::wstring seven = L"7";
+  RegSetValueExW(top, L"CardType", 0, REG_SZ, reinterpret_cast<const BYTE*>(seven.c_str()),
+                 static_cast<DWORD>((seven.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(top);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(store_.Read(c.application, c.section, "CardType", "1"), "1");
@@ -121,11 +133,44 @@ TEST_F(RegistrySettingsStoreTest, AddressesTheRegistryCannotHoldAreRefused) {
       EXPECT_EQ(error.Number(), 5);
       EXPECT_NE(error.Text().find("Invalid procedure call or argument"), std::string::npos);
     }
-    EXPECT_FALSE(KeyExists(kBranch + Widen(app_) + L"\\Plugins"));
+    EXPECT_FALSE(KeyExists(kBranch + Widen(app_) + L"\\Plugins\\" + Widen(tooLong)));
   }
+  EXPECT_EQ(Stored(kBranch + Widen(app_), L"CardType"), L"7");
+  EXPECT_EQ(Stored(kBranch + Widen(app_) + L"\\Plugins\\Y", L"CardType"), L"7");
   // 255 characters are a key name still.
   store_.Save(app_, "Plugins\\" + std::string(255, 'x'), "CardType", "3");
   EXPECT_EQ(store_.Read(app_, "Plugins\\" + std::string(255, 'x'), "CardType", "1"), "3");
+}
+
+// Applications that differ only in a lone surrogate (kept as base/utf.h keeps it) get keys of
+// their own, named with the title's own UTF-16.
+TEST_F(RegistrySettingsStoreTest, LoneSurrogatesNameKeysOfTheirOwn) {
+  const std::string high = app_ + "\xED\xA0\x80";
+  const std::string low = app_ + "\xED\xBF\xBF";
+  store_.Save(high, "Plugins\\Veltrano.out", "CardType", "2");
+  store_.Save(low, "Plugins\\Veltrano.out", "CardType", "3");
+  store_.Save(app_ + "\xEF\xBF\xBD", "Plugins\\Veltrano.out", "CardType", "4");
+  EXPECT_EQ(store_.Read(high, "Plugins\\Veltrano.out", "CardType", "1"), "2");
+  EXPECT_EQ(store_.Read(low, "Plugins\\Veltrano.out", "CardType", "1"), "3");
+  const std::wstring base = kBranch + Widen(app_);
+  EXPECT_EQ(Stored(base + L"\xD800\\Plugins\\Veltrano.out", L"CardType"), L"2");
+  EXPECT_EQ(Stored(base + L"\xDFFF\\Plugins\\Veltrano.out", L"CardType"), L"3");
+  EXPECT_EQ(Stored(base + L"\xFFFD\\Plugins\\Veltrano.out", L"CardType"), L"4");
+  for (const wchar_t* last : {L"\xD800", L"\xDFFF", L"\xFFFD"}) {
+    RegDeleteTreeW(HKEY_CURRENT_USER, (base + last).c_str());
+  }
+}
+
+// An error quotes a huge name cut to a few hundred characters.
+TEST_F(RegistrySettingsStoreTest, ErrorsQuoteAHugeNameCut) {
+  try {
+    store_.Save(std::string(1 << 20, 'x'), "Plugins\\Scenara.out", "RemoteHost", "h");
+    ADD_FAILURE() << "saved";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.Number(), 5);
+    EXPECT_LT(error.Text().size(), 500u);
+    EXPECT_NE(error.Text().find("(1048576 characters)"), std::string::npos) << error.Text();
+  }
 }
 
 }  // namespace
