@@ -1,5 +1,6 @@
 #include "contract/automation_object.h"
 
+#include "base/com_ptr.h"
 #include "base/ole_text.h"
 #include "base/utf.h"
 #include "contract/in_process_server.h"
@@ -18,10 +19,9 @@ std::string BstrText(const BSTR* text) {
 AutomationObject::AutomationObject(InProcessServer& server,
                                    const InProcessServer::DriverFactory& factory)
     : server_(server) {
+  // The reference is released with the last copy of the ObjectReference.
   driver_ = factory([this]() -> ObjectReference {
-    AddRef();
-    return ObjectReference(this,
-                           [](void* object) { static_cast<AutomationObject*>(object)->Release(); });
+    return std::make_shared<ComPtr<_clsOutputDriver>>(static_cast<_clsOutputDriver*>(this));
   });
   server_.ObjectCreated();
 }
@@ -81,13 +81,12 @@ HRESULT AutomationObject::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wF
                                  DISPPARAMS* pDispParams, VARIANT* pVarResult,
                                  EXCEPINFO* pExcepInfo, UINT* puArgErr) {
   // The object stays alive through the call even if the host lets go of it meanwhile.
-  AddRef();
+  ComPtr<_clsOutputDriver> keepAlive(this);
   HRESULT hr = DispatchInvoke(server_.Dispatch(), *driver_, dispIdMember, riid, wFlags, pDispParams,
                               pVarResult, pExcepInfo, puArgErr);
   if (hr == DISP_E_EXCEPTION && pExcepInfo != nullptr) {
     SetThreadErrorInfo(server_.Identity().interfaceId, *pExcepInfo);
   }
-  Release();
   return hr;
 }
 
@@ -105,10 +104,8 @@ HRESULT AutomationObject::VtableCall(Call&& call) {
 template <typename Call>
 HRESULT AutomationObject::BooleanCall(VARIANT_BOOL* result, Call&& call) {
   if (result == nullptr) return E_POINTER;
-  AddRef();
-  HRESULT hr = VtableCall([&] { *result = call() ? VARIANT_TRUE : VARIANT_FALSE; });
-  Release();
-  return hr;
+  ComPtr<_clsOutputDriver> keepAlive(this);
+  return VtableCall([&] { *result = call() ? VARIANT_TRUE : VARIANT_FALSE; });
 }
 
 HRESULT AutomationObject::Disable(VARIANT_BOOL* result) {

@@ -2,6 +2,8 @@
 
 #include <oleauto.h>
 
+#include "base/com_ptr.h"
+
 namespace dmx {
 namespace {
 
@@ -26,27 +28,23 @@ HRESULT LoadEmbeddedTypeInfo(REFIID interfaceId, ITypeInfo** typeInfo) {
   wchar_t path[MAX_PATH * 4];
   DWORD length = GetModuleFileNameW(ThisModule(), path, MAX_PATH * 4);
   if (length == 0 || length >= MAX_PATH * 4) return HRESULT_FROM_WIN32(GetLastError());
-  ITypeLib* library = nullptr;
+  ComPtr<ITypeLib> library;
   // REGKIND_NONE: reading the file's own type library registers nothing.
   HRESULT hr = LoadTypeLibEx(path, REGKIND_NONE, &library);
   if (FAILED(hr)) return hr;
-  hr = library->GetTypeInfoOfGuid(interfaceId, typeInfo);
-  library->Release();
-  return hr;
+  return library->GetTypeInfoOfGuid(interfaceId, typeInfo);
 }
 
 void SetThreadErrorInfo(REFIID interfaceId, const EXCEPINFO& report) {
-  ICreateErrorInfo* create = nullptr;
+  ComPtr<ICreateErrorInfo> create;
   if (FAILED(CreateErrorInfo(&create))) return;
   create->SetGUID(interfaceId);
   create->SetSource(report.bstrSource);
   create->SetDescription(report.bstrDescription);
-  IErrorInfo* info = nullptr;
+  ComPtr<IErrorInfo> info;
   if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
-    SetErrorInfo(0, info);
-    info->Release();
+    SetErrorInfo(0, info.Get());
   }
-  create->Release();
 }
 
 }  // namespace dmx
