@@ -2,27 +2,20 @@
 #include "netout/frm_main.h"
 #include "netout/net_module.h"
 
-namespace dmx {
+namespace dmx::net {
 
-template <>
-bool clsOutputDriver<net::NetModule>::Disable() {
-  module_.FrmMain().wskDMX().Close();
-  module_.SendEnabled = false;
+bool NetModule::Disable() {
+  FrmMain().wskDMX().Close();
+  SendEnabled = false;
   return true;
 }
 
-template <>
-bool clsOutputDriver<net::NetModule>::Enable() {
-  module_.EnableSending();
+bool NetModule::Enable() {
+  EnableSending();
   return false;
 }
 
-template <>
-bool clsOutputDriver<net::NetModule>::SetChannel(std::int32_t channel, std::int32_t value) {
-  return module_.SetChannel(channel, value);
-}
-
-// The keys ReadSettings reads and Term saves.
+// The keys ReadSettings reads and SaveSettings saves.
 namespace {
 
 constexpr const char* kRemoteHostKey = "RemoteHost";
@@ -30,19 +23,20 @@ constexpr const char* kDefaultRemoteHost = "127.0.0.1";
 
 }  // namespace
 
-template <>
-void clsOutputDriver<net::NetModule>::ReadSettings() {
-  std::string host =
-      Settings().ReadText(CallingAppTitle, MyFilename, kRemoteHostKey, kDefaultRemoteHost);
-  module_.FrmMain().wskDMX().SetRemoteHost(host);
+void NetModule::ReadSettings(PluginSettings& settings, const std::string& application,
+                             const std::string& myFilename) {
+  std::string host = settings.ReadText(application, myFilename, kRemoteHostKey, kDefaultRemoteHost);
+  FrmMain().wskDMX().SetRemoteHost(host);
 }
 
-template <>
-bool clsOutputDriver<net::NetModule>::Term() {
-  module_.FrmMain().wskDMX().Close();
-  std::string host = module_.FrmMain().wskDMX().RemoteHost();
-  Settings().SaveText(CallingAppTitle, MyFilename, kRemoteHostKey, host);
-  return false;
+void NetModule::Term() {
+  FrmMain().wskDMX().Close();
 }
 
-}  // namespace dmx
+void NetModule::SaveSettings(PluginSettings& settings, const std::string& application,
+                             const std::string& myFilename) {
+  std::string host = FrmMain().wskDMX().RemoteHost();
+  settings.SaveText(application, myFilename, kRemoteHostKey, host);
+}
+
+}  // namespace dmx::net
