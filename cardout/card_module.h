@@ -44,6 +44,7 @@ class CardModule final : public PluginModule {
                     const std::string& myFilename) override;
   void SaveSettings(PluginSettings& settings, const std::string& application,
                     const std::string& myFilename) override;
+  // Nothing ends before Term saves the settings.
   void Term() override {}
 
   PortIo& Ports() { return ports_; }
