@@ -64,10 +64,9 @@ TEST_F(AutomationObjectTest, FactoryMakesObjectsOfItsClassOnly) {
 
 TEST_F(AutomationObjectTest, OneObjectAnswersForEachOfItsInterfaces) {
   for (const IID& iid : {IID_IUnknown, IID_IDispatch, kIdentity.interfaceId}) {
-    void* asked = nullptr;
-    ASSERT_EQ(object->QueryInterface(iid, &asked), S_OK);
-    EXPECT_EQ(asked, static_cast<void*>(object.Get()));
-    static_cast<IUnknown*>(asked)->Release();
+    ComPtr<IUnknown> asked;
+    ASSERT_EQ(object->QueryInterface(iid, reinterpret_cast<void**>(&asked)), S_OK);
+    EXPECT_EQ(static_cast<void*>(asked.Get()), static_cast<void*>(object.Get()));
   }
   void* asked = &asked;
   EXPECT_EQ(object->QueryInterface(IID_IClassFactory, &asked), E_NOINTERFACE);
