@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cardout/card_module.h"
+#include "contract/cls_output_driver.h"
 #include "platform/platform.h"
 #include "sim/dmxsim.h"
 
@@ -84,7 +85,7 @@ void TimerRegularityAgainstBareGlibTimeout(benchmark::State& state) {
   StampingPlatform platform(cardStamps);
   dmx::card::CardModule module(platform);
   module.CardType = 3;
-  dmx::clsOutputDriver<dmx::card::CardModule> driver(module, [] { return dmx::ObjectReference(); });
+  dmx::clsOutputDriver driver(module, [] { return dmx::ObjectReference(); });
   for (auto _ : state) {
     driver.Enable();
     if (!module.PortState.UsbOpen) {

@@ -1,17 +1,35 @@
 #include "cardout/card_module.h"
 
+#include "cardout/card_dialog_logic.h"
 #include "cardout/frm_main.h"
 #include "cardout/identity.h"
 
 namespace dmx::card {
 
 CardModule::CardModule(Platform& platform)
-    : PluginModule(platform, kDisplayName),
+    : platform_(platform),
       ports_(platform.Libraries()),
       usb_(platform.Libraries()),
       cards_(platform.Libraries()) {}
 
 CardModule::~CardModule() = default;
+
+std::string_view CardModule::DisplayName() const {
+  return kDisplayName;
+}
+
+frmMain& CardModule::FrmMain() {
+  if (!frmMain_) frmMain_ = std::make_unique<frmMain>(*this);
+  return *frmMain_;
+}
+
+frmConfig& CardModule::FrmConfig() {
+  if (!frmConfig_) {
+    frmConfig_ = std::make_unique<frmConfig>(Services().Ui(), CardDialogLogic::Description(),
+                                             std::make_unique<CardDialogLogic>(*this));
+  }
+  return *frmConfig_;
+}
 
 void CardModule::StoreChannel(std::int32_t channel, std::uint8_t value) {
   if (channel < 1 || channel > static_cast<std::int32_t>(kChannels)) return;

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "cardout/card_library.h"
 #include "cardout/port_io.h"
@@ -21,10 +23,29 @@ class frmMain;
 inline constexpr const char* kMessageTitle = "Veltrano-Universaltreiber";
 
 // Its frmMain owns the output timer timSend.
-class CardModule final : public PluginModule<CardModule, frmMain> {
+class CardModule final : public PluginModule {
  public:
   explicit CardModule(Platform& platform);
-  ~CardModule();
+  ~CardModule() override;
+
+  Platform& Services() override { return platform_; }
+  std::string_view DisplayName() const override;
+  frmConfig& FrmConfig() override;
+  // The hidden form, created on first use and kept until the module goes.
+  frmMain& FrmMain();
+  bool HasFrmMain() const { return frmMain_ != nullptr; }
+
+  // The operations of the driver objects (card_operations.cpp).
+  bool Disable() override;
+  bool Enable() override;
+  // Raises 6 for a value outside 0..255, before the channel number is looked at.
+  bool SetChannel(std::int32_t channel, std::int32_t value) override;
+  void ReadSettings(PluginSettings& settings, const std::string& application,
+                    const std::string& myFilename) override;
+  void SaveSettings(PluginSettings& settings, const std::string& application,
+                    const std::string& myFilename) override;
+  // Nothing ends before Term saves the settings.
+  void Term() override {}
 
   PortIo& Ports() { return ports_; }
   UsbLibrary& Usb() { return usb_; }
@@ -73,16 +94,13 @@ class CardModule final : public PluginModule<CardModule, frmMain> {
   void SendUsbFrame();
   void SendChangedChannels();
 
+  Platform& platform_;
+  // The forms go after the libraries, as they came first.
+  std::unique_ptr<frmMain> frmMain_;
+  std::unique_ptr<frmConfig> frmConfig_;
   PortIo ports_;
   UsbLibrary usb_;
   CardLibrary cards_;
 };
 
 }  // namespace dmx::card
-
-namespace dmx {
-
-// The card's own parts: cls_output_driver.cpp and frm_config.cpp.
-DMX_DECLARE_PLUGIN_OPERATIONS(card::CardModule);
-
-}  // namespace dmx

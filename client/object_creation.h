@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/com.h"
-#include "client/com_ptr.h"
+#include "base/com_ptr.h"
 
 namespace dmx::client {
 

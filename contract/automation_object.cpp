@@ -1,5 +1,6 @@
 #include "contract/automation_object.h"
 
+#include "base/com_ptr.h"
 #include "base/ole_text.h"
 #include "base/utf.h"
 #include "contract/in_process_server.h"
@@ -19,10 +20,9 @@ std::string BstrText(const BSTR* text) {
 AutomationObject::AutomationObject(InProcessServer& server,
                                    const InProcessServer::DriverFactory& factory)
     : server_(server) {
+  // The reference is released with the last copy of the ObjectReference.
   driver_ = factory([this]() -> ObjectReference {
-    AddRef();
-    return ObjectReference(this,
-                           [](void* object) { static_cast<AutomationObject*>(object)->Release(); });
+    return std::make_shared<ComPtr<_clsOutputDriver>>(static_cast<_clsOutputDriver*>(this));
   });
   server_.ObjectCreated();
 }
@@ -82,10 +82,9 @@ HRESULT AutomationObject::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wF
   // The object stays alive through the call even if the host lets go of it meanwhile. A failure
   // travels in the exception report alone: a thread's error information left here would be
   // taken by the host's next, unrelated failure as its own.
-  AddRef();
+  ComPtr<_clsOutputDriver> keepAlive(this);
   HRESULT hr = DispatchInvoke(server_.Dispatch(), *driver_, dispIdMember, riid, wFlags, pDispParams,
                               pVarResult, pExcepInfo, puArgErr);
-  Release();
   return hr;
 }
 
@@ -103,10 +102,8 @@ HRESULT AutomationObject::VtableCall(Call&& call) {
 template <typename Call>
 HRESULT AutomationObject::BooleanCall(VARIANT_BOOL* result, Call&& call) {
   if (result == nullptr) return E_POINTER;
-  AddRef();
-  HRESULT hr = VtableCall([&] { *result = call() ? VARIANT_TRUE : VARIANT_FALSE; });
-  Release();
-  return hr;
+  ComPtr<_clsOutputDriver> keepAlive(this);
+  return VtableCall([&] { *result = call() ? VARIANT_TRUE : VARIANT_FALSE; });
 }
 
 HRESULT AutomationObject::Disable(VARIANT_BOOL* result) {

@@ -1,9 +1,9 @@
 // A plug-in's configuration dialog: created by the first Configure and shown again by every later
-// one, holding the driver object that opened it last. Each plug-in defines the dialog's window
-// (Description) and what showing and closing it do (Load and Unload) for its Module (see
-// DMX_DECLARE_PLUGIN_OPERATIONS).
+// one, holding the driver object that opened it last. The window and what showing and closing
+// it do are the plug-in's own dialog logic.
 #pragma once
 
+#include <memory>
 #include <utility>
 
 #include "contract/output_driver.h"
@@ -11,24 +11,21 @@
 
 namespace dmx {
 
-template <typename Module>
-class frmConfig final : public DialogLogic {
+class frmConfig final {
  public:
-  explicit frmConfig(Module& module) : module_(module) {}
+  frmConfig(UiService& ui, const FormDescription& description, std::unique_ptr<DialogLogic> logic)
+      : ui_(ui), description_(description), logic_(std::move(logic)) {}
 
   // Keeps a counted reference to the driver object that opens the dialog, in place of the last.
   void SetClass(ObjectReference driver) { driver_ = std::move(driver); }
 
   // Modal, without an owner window; returns once the dialog has closed.
-  void Show() { module_.Services().Ui().ShowDialog(Description(), *this); }
-
-  void Load(FormControls& controls) override;
-  bool Unload(FormControls& controls) override;
-
-  static const FormDescription& Description();
+  void Show() { ui_.ShowDialog(description_, *logic_); }
 
  private:
-  Module& module_;
+  UiService& ui_;
+  const FormDescription& description_;
+  std::unique_ptr<DialogLogic> logic_;
   ObjectReference driver_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/com_ptr.h"
 #include "base/guid_text.h"
 #include "contract/automation_object.h"
 #include "contract/registration.h"
@@ -65,10 +66,9 @@ InProcessServer::~InProcessServer() = default;
 
 HRESULT InProcessServer::CreateObject(REFIID interfaceId, void** result) {
   try {
-    auto* object = new AutomationObject(*this, createDriver_);
-    HRESULT hr = object->QueryInterface(interfaceId, result);
-    object->Release();
-    return hr;
+    // The object's first reference goes when the asked interface holds its own.
+    auto object = ComPtr<_clsOutputDriver>::Attach(new AutomationObject(*this, createDriver_));
+    return object->QueryInterface(interfaceId, result);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (...) {

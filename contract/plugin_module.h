@@ -1,74 +1,44 @@
-// What the module state of every plug-in starts with: the platform it runs on, the name it shows
-// its host, and its two forms: the hidden frmMain that owns the plug-in's event source, created on
-// first use, and frmConfig, created by the first Configure. Both stay until the module goes.
-//
-// A plug-in's module derives from PluginModule<itself, its frmMain>, and its header declares with
-// DMX_DECLARE_PLUGIN_OPERATIONS the parts of clsOutputDriver and frmConfig the plug-in defines.
+// What a plug-in's module does for its driver objects: the operations clsOutputDriver passes on,
+// the reading and saving of its settings, and the dialog Configure shows. One module per loaded
+// plug-in, shared by all its driver objects; each plug-in's module implements this.
 #pragma once
 
-#include <memory>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
-#include "contract/cls_output_driver.h"
 #include "contract/frm_config.h"
+#include "contract/plugin_settings.h"
 #include "platform/platform.h"
 
 namespace dmx {
 
-template <typename Module, typename Main>
 class PluginModule {
  public:
-  PluginModule(Platform& platform, std::string_view displayName)
-      : platform_(platform), displayName_(displayName) {}
-  PluginModule(const PluginModule&) = delete;
-  PluginModule& operator=(const PluginModule&) = delete;
+  virtual ~PluginModule() = default;
 
-  Platform& Services() { return platform_; }
+  virtual Platform& Services() = 0;
   // What PluginName answers.
-  std::string_view DisplayName() const { return displayName_; }
+  virtual std::string_view DisplayName() const = 0;
+  // Created by the first Configure and kept until the module goes.
+  virtual frmConfig& FrmConfig() = 0;
 
-  Main& FrmMain() {
-    if (!frmMain_) frmMain_ = std::make_unique<Main>(Self());
-    return *frmMain_;
-  }
-  bool HasFrmMain() const { return frmMain_ != nullptr; }
+  virtual bool Disable() = 0;
+  virtual bool Enable() = 0;
+  virtual bool SetChannel(std::int32_t channel, std::int32_t value) = 0;
 
-  frmConfig<Module>& FrmConfig() {
-    if (!frmConfig_) frmConfig_ = std::make_unique<frmConfig<Module>>(Self());
-    return *frmConfig_;
-  }
+  // What Init reads and Term saves, in the section of `myFilename` under `application`.
+  virtual void ReadSettings(PluginSettings& settings, const std::string& application,
+                            const std::string& myFilename) = 0;
+  virtual void SaveSettings(PluginSettings& settings, const std::string& application,
+                            const std::string& myFilename) = 0;
+  // What Term does before the settings are saved.
+  virtual void Term() = 0;
 
  protected:
-  // Where the module's destructor is defined, both forms are complete types.
-  ~PluginModule() = default;
-
- private:
-  Module& Self() { return static_cast<Module&>(*this); }
-
-  Platform& platform_;
-  std::string_view displayName_;
-  std::unique_ptr<Main> frmMain_;
-  std::unique_ptr<frmConfig<Module>> frmConfig_;
+  PluginModule() = default;
+  PluginModule(const PluginModule&) = delete;
+  PluginModule& operator=(const PluginModule&) = delete;
 };
 
 }  // namespace dmx
-
-// In namespace dmx, after the module class, so that every use of the plug-in's driver object and
-// dialog sees which of their members are the plug-in's own.
-#define DMX_DECLARE_PLUGIN_OPERATIONS(Module)                                         \
-  template <>                                                                         \
-  bool clsOutputDriver<Module>::Disable();                                            \
-  template <>                                                                         \
-  bool clsOutputDriver<Module>::Enable();                                             \
-  template <>                                                                         \
-  bool clsOutputDriver<Module>::SetChannel(std::int32_t channel, std::int32_t value); \
-  template <>                                                                         \
-  bool clsOutputDriver<Module>::Term();                                               \
-  template <>                                                                         \
-  void clsOutputDriver<Module>::ReadSettings();                                       \
-  template <>                                                                         \
-  const FormDescription& frmConfig<Module>::Description();                            \
-  template <>                                                                         \
-  void frmConfig<Module>::Load(FormControls& controls);                               \
-  template <>                                                                         \
-  bool frmConfig<Module>::Unload(FormControls& controls)

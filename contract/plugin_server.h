@@ -26,8 +26,8 @@ InProcessServer& PluginServer(const ServerIdentity& identity) {
   static InProcessServer server(
       identity,
       [](SelfReference self) {
-        return std::make_unique<clsOutputDriver<Module>>(LoadedPlugin<Module>::Get().module,
-                                                         std::move(self));
+        return std::make_unique<clsOutputDriver>(LoadedPlugin<Module>::Get().module,
+                                                 std::move(self));
       },
       [] { return LoadedPlugin<Module>::Get().platform->UserNumberFormat(); });
   return server;

@@ -43,7 +43,7 @@ int Run(const std::string& progId, const std::string& scriptPath) {
   if (!script) return dmx::host::kUsage;
 
   CLSID classId{};
-  dmx::client::ComPtr<IDispatch> first;
+  dmx::ComPtr<IDispatch> first;
   const HRESULT hr = dmx::client::CreateObject(progId, classId, first);
   if (FAILED(hr)) {
     return Fail(kFailed,

@@ -45,7 +45,7 @@ std::string DescribeCall(const std::string& member, const client::CallResult& ca
   return PrintableText(member + " -> " + DescribeOutcome(call));
 }
 
-ScriptRunner::ScriptRunner(const CLSID& classId, client::ComPtr<IDispatch> first, std::FILE* output)
+ScriptRunner::ScriptRunner(const CLSID& classId, ComPtr<IDispatch> first, std::FILE* output)
     : classId_(classId), output_(output) {
   instances_.push_back(std::move(first));
 }
@@ -58,7 +58,7 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
     } else if (const auto* wait = std::get_if<WaitStatement>(&statement)) {
       RunEventsFor(wait->milliseconds);
     } else if (std::holds_alternative<NewStatement>(statement)) {
-      client::ComPtr<IDispatch> instance;
+      ComPtr<IDispatch> instance;
       HRESULT hr = client::CreateObject(classId_, instance);
       if (FAILED(hr)) {
         throw std::runtime_error("line " + std::to_string(line.lineNumber) +

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/com.h"
-#include "client/com_ptr.h"
+#include "base/com_ptr.h"
 #include "client/member_call.h"
 #include "host/script.h"
 
@@ -21,7 +21,7 @@ std::string DescribeCall(const std::string& member, const client::CallResult& ca
 class ScriptRunner {
  public:
   // `classId` names the class every @new creates; `first` is the first instance.
-  ScriptRunner(const CLSID& classId, client::ComPtr<IDispatch> first, std::FILE* output);
+  ScriptRunner(const CLSID& classId, ComPtr<IDispatch> first, std::FILE* output);
   ScriptRunner(const ScriptRunner&) = delete;
   ScriptRunner& operator=(const ScriptRunner&) = delete;
 
@@ -32,7 +32,7 @@ class ScriptRunner {
   void Call(const CallStatement& call);
 
   CLSID classId_;
-  std::vector<client::ComPtr<IDispatch>> instances_;
+  std::vector<ComPtr<IDispatch>> instances_;
   std::size_t current_ = 0;
   std::FILE* output_;
 };

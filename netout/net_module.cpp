@@ -3,13 +3,26 @@
 #include "base/runtime_error.h"
 #include "contract/numeric_text.h"
 #include "netout/frm_main.h"
+#include "netout/net_dialog_logic.h"
 
 namespace dmx::net {
 
-NetModule::NetModule(Platform& platform)
-    : PluginModule(platform, kDisplayName), frame_(NewFrame()) {}
+NetModule::NetModule(Platform& platform) : platform_(platform), frame_(NewFrame()) {}
 
 NetModule::~NetModule() = default;
+
+frmMain& NetModule::FrmMain() {
+  if (!frmMain_) frmMain_ = std::make_unique<frmMain>(*this);
+  return *frmMain_;
+}
+
+frmConfig& NetModule::FrmConfig() {
+  if (!frmConfig_) {
+    frmConfig_ = std::make_unique<frmConfig>(Services().Ui(), NetDialogLogic::Description(),
+                                             std::make_unique<NetDialogLogic>(*this));
+  }
+  return *frmConfig_;
+}
 
 void NetModule::ShowSocketError() {
   Services().Ui().ShowMessageBox(kSocketErrorText, kDisplayName, MessageIcon::kCritical);

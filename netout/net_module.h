@@ -2,6 +2,11 @@
 // plug-in's forms. One per loaded plug-in, shared by all its driver objects.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
 #include "contract/plugin_module.h"
 #include "netout/frame_datagram.h"
 #include "platform/platform.h"
@@ -14,10 +19,27 @@ inline constexpr const char* kSocketErrorText = "Fehler beim Öffnen der Winsock
 inline constexpr const char* kDisplayName = "Scenara Interface";
 
 // Its frmMain owns the socket wskDMX.
-class NetModule final : public PluginModule<NetModule, frmMain> {
+class NetModule final : public PluginModule {
  public:
   explicit NetModule(Platform& platform);
-  ~NetModule();
+  ~NetModule() override;
+
+  Platform& Services() override { return platform_; }
+  std::string_view DisplayName() const override { return kDisplayName; }
+  frmConfig& FrmConfig() override;
+  // The hidden form, created on first use and kept until the module goes.
+  frmMain& FrmMain();
+  bool HasFrmMain() const { return frmMain_ != nullptr; }
+
+  // The operations of the driver objects (net_operations.cpp).
+  bool Disable() override;
+  bool Enable() override;
+  void ReadSettings(PluginSettings& settings, const std::string& application,
+                    const std::string& myFilename) override;
+  void SaveSettings(PluginSettings& settings, const std::string& application,
+                    const std::string& myFilename) override;
+  // Closes the socket.
+  void Term() override;
 
   // Sets SendEnabled and opens the socket if it is closed. A failure shows the socket error box
   // and clears SendEnabled; a failed state read still tries the open; nothing is raised.
@@ -25,7 +47,7 @@ class NetModule final : public PluginModule<NetModule, frmMain> {
 
   // Stores the level and, while sending is enabled, sends one frame. Raises 9 for a channel
   // outside 0..512 and 6 for a value outside 0..255, storing nothing then.
-  bool SetChannel(std::int32_t channel, std::int32_t value);
+  bool SetChannel(std::int32_t channel, std::int32_t value) override;
 
   bool SendEnabled = false;
   Universe UniverseBuffer{};
@@ -33,14 +55,10 @@ class NetModule final : public PluginModule<NetModule, frmMain> {
  private:
   void ShowSocketError();
 
+  Platform& platform_;
+  std::unique_ptr<frmMain> frmMain_;
+  std::unique_ptr<frmConfig> frmConfig_;
   Frame frame_;  // reused by every send
 };
 
 }  // namespace dmx::net
-
-namespace dmx {
-
-// The network plug-in's own parts: cls_output_driver.cpp and frm_config.cpp.
-DMX_DECLARE_PLUGIN_OPERATIONS(net::NetModule);
-
-}  // namespace dmx

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/com_ptr.h"
 #include "netout/identity.h"
 #include "platform/win32/win32_clock.h"
 
@@ -96,18 +97,14 @@ class Plugin {
     using GetClassObject = HRESULT(__stdcall*)(REFCLSID, REFIID, void**);
     auto get = reinterpret_cast<GetClassObject>(
         reinterpret_cast<void*>(GetProcAddress(module_, "DllGetClassObject")));
-    IClassFactory* factory = nullptr;
+    dmx::ComPtr<IClassFactory> factory;
     if (get == nullptr || FAILED(get(dmx::net::kIdentity.classId, IID_IClassFactory,
                                      reinterpret_cast<void**>(&factory)))) {
       return false;
     }
     const HRESULT created =
         factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object_));
-    factory->Release();
     return SUCCEEDED(created);
-  }
-  ~Plugin() {
-    if (object_ != nullptr) object_->Release();
   }
 
   DISPID Id(const wchar_t* name) {
@@ -131,7 +128,7 @@ class Plugin {
 
  private:
   HMODULE module_ = nullptr;
-  IDispatch* object_ = nullptr;
+  dmx::ComPtr<IDispatch> object_;
 };
 
 VARIANT ByReference(BSTR* text) {

@@ -72,7 +72,7 @@ int Run(const std::string& progId, const std::wstring& scriptPath) {
   int status = 0;
   {
     CLSID classId{};
-    dmx::client::ComPtr<IDispatch> first;
+    dmx::ComPtr<IDispatch> first;
     hr = dmx::client::CreateObject(progId, classId, first);
     if (FAILED(hr)) {
       status = Fail(kFailed, "cannot create " + progId + ": " + Describe(hr));

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "base/com_ptr.h"
 #include "base/guid_text.h"
 #include "base/utf.h"
 #include "platform/posix_system/automation_functions.h"
@@ -116,12 +117,11 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
                          void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
-  IClassFactory* factory = nullptr;
+  dmx::ComPtr<IClassFactory> factory;
   HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory,
                                 reinterpret_cast<void**>(&factory));
   if (FAILED(hr)) return hr;
   hr = factory->CreateInstance(pUnkOuter, riid, ppv);
-  factory->Release();
   if (FAILED(hr)) SetLastErrorText("the class factory could not create the object");
   return hr;
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "base/com_ptr.h"
 #include "base/runtime_error.h"
 #include "platform/win32/registry_key.h"
 #include "platform/win32/wide_text.h"
@@ -153,16 +154,14 @@ bool RegistryClassRegistry::OtherBitnessHas(const std::string& key) const {
 }
 
 HRESULT RegisterTypeLibraryWithSystem(const std::wstring& path, bool perUser) {
-  ITypeLib* library = nullptr;
+  ComPtr<ITypeLib> library;
   // Only loaded here: the registration is the keys' and the call's below.
   HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &library);
   if (FAILED(hr)) return hr;
   std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
   std::wstring fullPath = path;
-  hr = perUser ? RegisterTypeLibraryForUser(library, fullPath.data(), folder.data())
-               : RegisterTypeLib(library, fullPath.data(), folder.data());
-  library->Release();
-  return hr;
+  return perUser ? RegisterTypeLibraryForUser(library.Get(), fullPath.data(), folder.data())
+                 : RegisterTypeLib(library.Get(), fullPath.data(), folder.data());
 }
 
 }  // namespace dmx::win32

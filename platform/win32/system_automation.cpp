@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/com_ptr.h"
 #include "platform/win32/this_module.h"
 
 namespace dmx {
@@ -20,27 +21,23 @@ HRESULT LoadEmbeddedTypeInfo(REFIID interfaceId, ITypeInfo** typeInfo) {
     const DWORD error = GetLastError();
     return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
   }
-  ITypeLib* library = nullptr;
+  ComPtr<ITypeLib> library;
   // REGKIND_NONE: reading the file's own type library registers nothing.
   HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &library);
   if (FAILED(hr)) return hr;
-  hr = library->GetTypeInfoOfGuid(interfaceId, typeInfo);
-  library->Release();
-  return hr;
+  return library->GetTypeInfoOfGuid(interfaceId, typeInfo);
 }
 
 void SetThreadErrorInfo(REFIID interfaceId, const EXCEPINFO& report) {
-  ICreateErrorInfo* create = nullptr;
+  ComPtr<ICreateErrorInfo> create;
   if (FAILED(CreateErrorInfo(&create))) return;
   create->SetGUID(interfaceId);
   create->SetSource(report.bstrSource);
   create->SetDescription(report.bstrDescription);
-  IErrorInfo* info = nullptr;
+  ComPtr<IErrorInfo> info;
   if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
-    SetErrorInfo(0, info);
-    info->Release();
+    SetErrorInfo(0, info.Get());
   }
-  create->Release();
 }
 
 }  // namespace dmx

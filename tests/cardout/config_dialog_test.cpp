@@ -1,4 +1,5 @@
 // The card plug-in's configuration dialog: its layout, what it shows, what closing takes over.
+#include "cardout/card_dialog_logic.h"
 #include "tests/cardout/card_fixture.h"
 
 namespace dmx::test {
@@ -23,7 +24,7 @@ class CardConfigTest : public CardFixture {
 };
 
 TEST_F(CardConfigTest, DescriptionFollowsTheLayout) {
-  const FormDescription& form = frmConfig<card::CardModule>::Description();
+  const FormDescription& form = card::CardDialogLogic::Description();
   EXPECT_EQ(form.name, "frmConfig");
   EXPECT_EQ(form.caption, "Konfiguration");
   EXPECT_EQ(form.clientWidth, 3015);
@@ -248,7 +249,7 @@ TEST_F(CardConfigTest, OneDialogObjectHoldingTheLatestDriver) {
   auto& first = NewDriver();
   auto& second = NewDriver();
   EXPECT_FALSE(first.Configure());
-  frmConfig<card::CardModule>* dialog = &module.FrmConfig();
+  frmConfig* dialog = &module.FrmConfig();
   EXPECT_EQ(references, 1);
   EXPECT_FALSE(second.Configure());
   EXPECT_EQ(&module.FrmConfig(), dialog);

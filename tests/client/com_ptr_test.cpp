@@ -1,5 +1,5 @@
 // The owning interface pointer: every reference it takes is given back exactly once.
-#include "client/com_ptr.h"
+#include "base/com_ptr.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,6 @@
 
 namespace dmx::test {
 namespace {
-
-using client::ComPtr;
 
 TEST(ComPtrTest, CopiesAddAReferenceAndMovesHandItOn) {
   FakeObject object;

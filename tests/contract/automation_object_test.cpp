@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/com_ptr.h"
 #include "base/ole_text.h"
 #include "base/utf.h"
 #include "contract/in_process_server.h"
@@ -27,17 +28,13 @@ constexpr ServerIdentity kIdentity{
 class AutomationObjectTest : public ::testing::Test {
  protected:
   AutomationObjectTest() {
-    IClassFactory* factory = nullptr;
+    ComPtr<IClassFactory> factory;
     EXPECT_EQ(server.GetClassObject(kIdentity.classId, IID_IClassFactory,
                                     reinterpret_cast<void**>(&factory)),
               S_OK);
     EXPECT_EQ(
         factory->CreateInstance(nullptr, kIdentity.interfaceId, reinterpret_cast<void**>(&object)),
         S_OK);
-    factory->Release();
-  }
-  ~AutomationObjectTest() override {
-    if (object != nullptr) object->Release();
   }
 
   InProcessServer server{kIdentity,
@@ -48,7 +45,7 @@ class AutomationObjectTest : public ::testing::Test {
                          },
                          [] { return NumberFormat{}; }};
   RecordingDriver* driver = nullptr;
-  _clsOutputDriver* object = nullptr;
+  ComPtr<_clsOutputDriver> object;
 };
 
 TEST_F(AutomationObjectTest, FactoryMakesObjectsOfItsClassOnly) {
@@ -57,23 +54,21 @@ TEST_F(AutomationObjectTest, FactoryMakesObjectsOfItsClassOnly) {
             CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(result, nullptr);
 
-  IClassFactory* factory = nullptr;
+  ComPtr<IClassFactory> factory;
   ASSERT_EQ(server.GetClassObject(kIdentity.classId, IID_IClassFactory,
                                   reinterpret_cast<void**>(&factory)),
             S_OK);
-  EXPECT_EQ(factory->CreateInstance(object, IID_IDispatch, &result), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(factory->CreateInstance(object.Get(), IID_IDispatch, &result), CLASS_E_NOAGGREGATION);
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, &result), E_NOINTERFACE);
   EXPECT_EQ(result, nullptr);
   EXPECT_EQ(server.Objects(), 1);  // the refused ones are gone again
-  factory->Release();
 }
 
 TEST_F(AutomationObjectTest, OneObjectAnswersForEachOfItsInterfaces) {
   for (const IID& iid : {IID_IUnknown, IID_IDispatch, kIdentity.interfaceId}) {
-    void* asked = nullptr;
-    ASSERT_EQ(object->QueryInterface(iid, &asked), S_OK);
-    EXPECT_EQ(asked, static_cast<void*>(object));
-    static_cast<IUnknown*>(asked)->Release();
+    ComPtr<IUnknown> asked;
+    ASSERT_EQ(object->QueryInterface(iid, reinterpret_cast<void**>(&asked)), S_OK);
+    EXPECT_EQ(static_cast<void*>(asked.Get()), static_cast<void*>(object.Get()));
   }
   void* asked = &asked;
   EXPECT_EQ(object->QueryInterface(IID_IClassFactory, &asked), E_NOINTERFACE);

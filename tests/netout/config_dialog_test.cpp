@@ -1,4 +1,5 @@
 // The network plug-in's configuration dialog: the receiver's address, applied on close.
+#include "netout/net_dialog_logic.h"
 #include "tests/netout/net_fixture.h"
 
 namespace dmx::test {
@@ -12,7 +13,7 @@ class NetConfigTest : public NetFixture {
 };
 
 TEST_F(NetConfigTest, DescriptionFollowsTheLayout) {
-  const FormDescription& form = frmConfig<net::NetModule>::Description();
+  const FormDescription& form = net::NetDialogLogic::Description();
   EXPECT_EQ(form.caption, "Konfiguration");
   EXPECT_EQ(form.clientWidth, 3975);
   EXPECT_EQ(form.clientHeight, 495);
@@ -110,7 +111,7 @@ TEST_F(NetConfigTest, DialogHoldsTheDriverObjectAndTheSameDialogIsShownAgain) {
   auto& driver = NewDriver();
   driver.Configure();
   EXPECT_EQ(references, 1);
-  frmConfig<net::NetModule>* first = &module.FrmConfig();
+  frmConfig* first = &module.FrmConfig();
   driver.Configure();
   EXPECT_EQ(&module.FrmConfig(), first);
   EXPECT_EQ(references, 1);  // the earlier reference was let go for the new one

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/com.h"
+#include "base/com_ptr.h"
 #include "base/guid_text.h"
 #include "base/utf.h"
 #include "contract/member_table.h"
@@ -105,14 +106,14 @@ TEST_F(PluginTest, RegisteredPluginIsCreatedByProgrammaticIdentifier) {
   ASSERT_EQ(CLSIDFromProgID(u"scenara.CLSOUTPUTDRIVER", &sameClass), S_OK);
   EXPECT_EQ(sameClass, classId);
 
-  IDispatch* object = nullptr;
+  ComPtr<IDispatch> object;
   ASSERT_EQ(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                              reinterpret_cast<void**>(&object)),
             S_OK)
       << DmxLastErrorText();
   VARIANT result;
   VariantInit(&result);
-  ASSERT_EQ(CallByName(object, u"pluginname", result), S_OK);
+  ASSERT_EQ(CallByName(object.Get(), u"pluginname", result), S_OK);
   ASSERT_EQ(result.vt, VT_BSTR);
   EXPECT_EQ(Utf16ToUtf8(result.bstrVal), "Scenara Interface");
   VariantClear(&result);
@@ -133,14 +134,14 @@ TEST_F(PluginTest, RegisteredPluginIsCreatedByProgrammaticIdentifier) {
   EXPECT_EQ(Utf16ToUtf8(exception.bstrSource), "Scenara");
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
-  object->Release();
+  object.Reset();
 
   ASSERT_EQ(unregisterServer(), S_OK) << DmxLastErrorText();
   EXPECT_EQ(CLSIDFromProgID(u"Scenara.clsOutputDriver", &classId), CO_E_CLASSSTRING);
   EXPECT_EQ(CoCreateInstance(net::kIdentity.classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                              reinterpret_cast<void**>(&object)),
             REGDB_E_CLASSNOTREG);
-  EXPECT_EQ(object, nullptr);
+  EXPECT_FALSE(object);
 }
 
 TEST_F(PluginTest, UnknownOrServerlessClassesAreNotCreated) {
@@ -152,11 +153,11 @@ TEST_F(PluginTest, UnknownOrServerlessClassesAreNotCreated) {
   ASSERT_EQ(DmxRegistrySetValue("Orphan.clsOutputDriver\\Clsid", "", orphan.c_str()), 0);
   ASSERT_EQ(DmxRegistrySetValue(("CLSID\\" + orphan).c_str(), "", "Orphan.clsOutputDriver"), 0);
   ASSERT_EQ(CLSIDFromProgID(u"Orphan.clsOutputDriver", &classId), S_OK);
-  IUnknown* object = nullptr;
+  ComPtr<IUnknown> object;
   EXPECT_EQ(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                              reinterpret_cast<void**>(&object)),
             REGDB_E_CLASSNOTREG);
-  EXPECT_EQ(object, nullptr);
+  EXPECT_FALSE(object);
 
   ASSERT_EQ(DmxRegistrySetValue("Broken.clsOutputDriver\\Clsid", "", "not an identifier"), 0);
   EXPECT_EQ(CLSIDFromProgID(u"Broken.clsOutputDriver", &classId), CO_E_CLASSSTRING);
@@ -164,20 +165,20 @@ TEST_F(PluginTest, UnknownOrServerlessClassesAreNotCreated) {
 
 TEST_F(PluginTest, UnloadingIsAllowedOnlyWithoutObjectsAndLocks) {
   ASSERT_EQ(canUnloadNow(), S_OK);
-  IClassFactory* factory = nullptr;
+  ComPtr<IClassFactory> factory;
   ASSERT_EQ(
       getClassObject(net::kIdentity.classId, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
       S_OK);
   EXPECT_EQ(canUnloadNow(), S_FALSE);  // a held factory keeps the server
 
-  IDispatch* object = nullptr;
+  ComPtr<IDispatch> object;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object)),
             S_OK);
   ASSERT_EQ(factory->LockServer(1), S_OK);
-  factory->Release();
+  factory.Reset();
   EXPECT_EQ(canUnloadNow(), S_FALSE);  // an object and a lock
 
-  object->Release();
+  object.Reset();
   EXPECT_EQ(canUnloadNow(), S_FALSE);  // the lock alone
 
   ASSERT_EQ(
@@ -186,10 +187,10 @@ TEST_F(PluginTest, UnloadingIsAllowedOnlyWithoutObjectsAndLocks) {
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object)),
             S_OK);
   ASSERT_EQ(factory->LockServer(0), S_OK);
-  factory->Release();
+  factory.Reset();
   EXPECT_EQ(canUnloadNow(), S_FALSE);  // the object alone
 
-  object->Release();
+  object.Reset();
   EXPECT_EQ(canUnloadNow(), S_OK);
 
   void* other = &other;

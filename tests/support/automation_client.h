@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/com.h"
-#include "client/com_ptr.h"
+#include "base/com_ptr.h"
 #include "client/member_call.h"
 
 namespace dmx::test {
@@ -47,7 +47,7 @@ class AutomationClient {
                     WORD flags = DISPATCH_METHOD);
 
  private:
-  client::ComPtr<IDispatch> object_;
+  ComPtr<IDispatch> object_;
   HRESULT createStatus_ = S_OK;
 };
 

@@ -18,7 +18,7 @@ namespace dmx::test {
 template <typename Module>
 class PluginFixture : public ::testing::Test {
  protected:
-  using Driver = clsOutputDriver<Module>;
+  using Driver = clsOutputDriver;
 
   PluginFixture() : module(platform) {}
 

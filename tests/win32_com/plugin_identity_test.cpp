@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/com_ptr.h"
 #include "base/guid_text.h"
 #include "contract/driver_interface.h"
 #include "contract/member_table.h"
@@ -100,7 +101,7 @@ std::vector<MemberExpectation> ExpectedMembers(const PluginFile& file) {
 TEST_P(PluginFileTest, EmbeddedTypeLibraryDescribesTheDualInterfaceAndTheClass) {
   const PluginFile& file = GetParam();
   const ServerIdentity& identity = *file.identity;
-  ITypeLib* library = nullptr;
+  ComPtr<ITypeLib> library;
   ASSERT_EQ(LoadTypeLibEx(Path().c_str(), REGKIND_NONE, &library), S_OK);
 
   TLIBATTR* libraryAttributes = nullptr;
@@ -117,7 +118,7 @@ TEST_P(PluginFileTest, EmbeddedTypeLibraryDescribesTheDualInterfaceAndTheClass) 
   SysFreeString(name);
 
   // The dispatch side of the dual interface, then its virtual-table side.
-  ITypeInfo* dispatch = nullptr;
+  ComPtr<ITypeInfo> dispatch;
   ASSERT_EQ(library->GetTypeInfoOfGuid(identity.interfaceId, &dispatch), S_OK);
   TYPEATTR* attributes = nullptr;
   ASSERT_EQ(dispatch->GetTypeAttr(&attributes), S_OK);
@@ -128,7 +129,7 @@ TEST_P(PluginFileTest, EmbeddedTypeLibraryDescribesTheDualInterfaceAndTheClass) 
   dispatch->ReleaseTypeAttr(attributes);
   HREFTYPE vtableSide = 0;
   ASSERT_EQ(dispatch->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtableSide), S_OK);
-  ITypeInfo* vtable = nullptr;
+  ComPtr<ITypeInfo> vtable;
   ASSERT_EQ(dispatch->GetRefTypeInfo(vtableSide, &vtable), S_OK);
   ASSERT_EQ(vtable->GetTypeAttr(&attributes), S_OK);
   EXPECT_EQ(attributes->typekind, TKIND_INTERFACE);
@@ -177,10 +178,8 @@ TEST_P(PluginFileTest, EmbeddedTypeLibraryDescribesTheDualInterfaceAndTheClass) 
     for (BSTR n : names) SysFreeString(n);
     vtable->ReleaseFuncDesc(function);
   }
-  vtable->Release();
-  dispatch->Release();
 
-  ITypeInfo* coclass = nullptr;
+  ComPtr<ITypeInfo> coclass;
   ASSERT_EQ(library->GetTypeInfoOfGuid(identity.classId, &coclass), S_OK);
   ASSERT_EQ(coclass->GetTypeAttr(&attributes), S_OK);
   EXPECT_EQ(attributes->typekind, TKIND_COCLASS);
@@ -192,8 +191,6 @@ TEST_P(PluginFileTest, EmbeddedTypeLibraryDescribesTheDualInterfaceAndTheClass) 
   ASSERT_EQ(coclass->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
   EXPECT_EQ(Text(name), "clsOutputDriver");
   SysFreeString(name);
-  coclass->Release();
-  library->Release();
 }
 
 // --- the object through its virtual table ---------------------------------------------------
@@ -215,12 +212,10 @@ class LoadedPlugin {
     auto entry = reinterpret_cast<GetClassObject>(
         reinterpret_cast<void*>(GetProcAddress(module_, "DllGetClassObject")));
     if (entry == nullptr) return E_NOINTERFACE;
-    IClassFactory* factory = nullptr;
+    ComPtr<IClassFactory> factory;
     HRESULT hr = entry(identity.classId, IID_IClassFactory, reinterpret_cast<void**>(&factory));
     if (FAILED(hr)) return hr;
-    hr = factory->CreateInstance(nullptr, interfaceId, object);
-    factory->Release();
-    return hr;
+    return factory->CreateInstance(nullptr, interfaceId, object);
   }
 
  private:
@@ -230,7 +225,8 @@ class LoadedPlugin {
 TEST_P(PluginFileTest, VirtualTableCallsWorkAndFailuresLeaveTheThreadsErrorInformation) {
   const PluginFile& file = GetParam();
   LoadedPlugin plugin(Path());
-  _clsOutputDriver* object = nullptr;
+  // Declared after the library, so released before it is freed.
+  ComPtr<_clsOutputDriver> object;
   ASSERT_EQ(
       plugin.Create(*file.identity, file.identity->interfaceId, reinterpret_cast<void**>(&object)),
       S_OK);
@@ -243,20 +239,18 @@ TEST_P(PluginFileTest, VirtualTableCallsWorkAndFailuresLeaveTheThreadsErrorInfor
   UINT count = 0;
   ASSERT_EQ(object->GetTypeInfoCount(&count), S_OK);
   EXPECT_EQ(count, 1u);
-  ITypeInfo* typeInfo = nullptr;
+  ComPtr<ITypeInfo> typeInfo;
   ASSERT_EQ(object->GetTypeInfo(0, 0, &typeInfo), S_OK);
   TYPEATTR* attributes = nullptr;
   ASSERT_EQ(typeInfo->GetTypeAttr(&attributes), S_OK);
   EXPECT_EQ(GuidText(attributes->guid), GuidText(file.identity->interfaceId));
   typeInfo->ReleaseTypeAttr(attributes);
-  typeInfo->Release();
   EXPECT_EQ(object->GetTypeInfo(1, 0, &typeInfo), DISP_E_BADINDEX);
 
-  ISupportErrorInfo* support = nullptr;
+  ComPtr<ISupportErrorInfo> support;
   ASSERT_EQ(object->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)),
             S_OK);
   EXPECT_EQ(support->InterfaceSupportsErrorInfo(file.identity->interfaceId), S_OK);
-  support->Release();
 
   // A value outside 0..255 fails with overflow, 6, in both plug-ins.
   LONG channel = 1;
@@ -264,9 +258,9 @@ TEST_P(PluginFileTest, VirtualTableCallsWorkAndFailuresLeaveTheThreadsErrorInfor
   VARIANT_BOOL result = VARIANT_TRUE;
   SetErrorInfo(0, nullptr);
   EXPECT_EQ(static_cast<std::uint32_t>(object->SetChannel(&channel, &value, &result)), 0x800A0006u);
-  IErrorInfo* error = nullptr;
+  ComPtr<IErrorInfo> error;
   ASSERT_EQ(GetErrorInfo(0, &error), S_OK);
-  ASSERT_NE(error, nullptr);
+  ASSERT_TRUE(error);
   BSTR description = nullptr;
   BSTR source = nullptr;
   GUID interfaceId{};
@@ -278,12 +272,10 @@ TEST_P(PluginFileTest, VirtualTableCallsWorkAndFailuresLeaveTheThreadsErrorInfor
   EXPECT_EQ(GuidText(interfaceId), GuidText(file.identity->interfaceId));
   SysFreeString(description);
   SysFreeString(source);
-  error->Release();
 
   // By-reference arguments are never written.
   EXPECT_EQ(channel, 1);
   EXPECT_EQ(value, 300);
-  object->Release();
 }
 
 // A call by name reports its failure in the exception report alone: the thread's error

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "cardout/card_module.h"
-#include "netout/net_module.h"
+#include "cardout/card_dialog_logic.h"
+#include "netout/net_dialog_logic.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/wide_text.h"
 
@@ -276,7 +276,7 @@ void CheckPicture(HWND form, const FormDescription& description, const std::stri
 }
 
 TEST(FormWindowTest, TheCardDialogIsLaidOutAsDescribed) {
-  const FormDescription& description = frmConfig<card::CardModule>::Description();
+  const FormDescription& description = card::CardDialogLogic::Description();
   SelectingLogic logic(5);
   FormControls loaded(description);
   loaded.SetValue("optType", 5, true);
@@ -297,7 +297,7 @@ TEST(FormWindowTest, TheCardDialogIsLaidOutAsDescribed) {
 }
 
 TEST(FormWindowTest, TheNetworkDialogIsLaidOutAsDescribed) {
-  const FormDescription& description = frmConfig<net::NetModule>::Description();
+  const FormDescription& description = net::NetDialogLogic::Description();
   SelectingLogic logic;
   FormControls loaded(description);
   bool inspected = false;
@@ -315,7 +315,7 @@ TEST(FormWindowTest, TheNetworkDialogIsLaidOutAsDescribed) {
 // The tab stop of the option group follows the selection, so Tab enters the group where the
 // person left it.
 TEST(FormWindowTest, ClickingAnOptionMovesTheGroupsTabStop) {
-  const FormDescription& description = frmConfig<card::CardModule>::Description();
+  const FormDescription& description = card::CardDialogLogic::Description();
   SelectingLogic logic(0);
   ShowAndInspect(description, logic, [&](HWND form) {
     SendMessageW(FindControl(form, "optType", 3), BM_CLICK, 0, 0);
@@ -357,7 +357,7 @@ TEST(FormWindowTest, ARefusedCloseKeepsTheWindowAsTyped) {
   RefusingLogic logic;
   seenWhileOpen.clear();
   SetTimer(nullptr, 0, 10, &TypeAndClose);
-  ShowFormWindow(frmConfig<net::NetModule>::Description(), logic);
+  ShowFormWindow(net::NetDialogLogic::Description(), logic);
   EXPECT_EQ(logic.texts, (std::vector<std::string>{"typed", "typed"}));
   EXPECT_EQ(seenWhileOpen, (std::vector<std::string>{"typed", "typed"}));
   EXPECT_EQ(FindWindowW(kFormWindowClass, nullptr), nullptr);
@@ -382,7 +382,7 @@ TEST(FormWindowTest, AnErrorOfUnloadEndsTheWindowAndReachesTheCaller) {
   ThrowingLogic logic;
   SetTimer(nullptr, 0, 10, &CloseAtOnce);
   try {
-    ShowFormWindow(frmConfig<net::NetModule>::Description(), logic);
+    ShowFormWindow(net::NetDialogLogic::Description(), logic);
     FAIL() << "no error";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.Number(), 40006);

@@ -50,7 +50,7 @@ TEST(CardAbsentDriversTest, PcCardAndPciFailWithTheirMessageWhenTheDriverIsMissi
     SCOPED_TRACE(c.message);
     RecordingUiPlatform platform;
     card::CardModule module(platform);
-    clsOutputDriver<card::CardModule> driver(module, [] { return ObjectReference(); });
+    clsOutputDriver driver(module, [] { return ObjectReference(); });
     module.CardType = c.type;
     module.PortState.CardAddress = 77;
     driver.Enable();

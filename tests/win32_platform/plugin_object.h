@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/com_ptr.h"
 #include "client/member_call.h"
 
 namespace dmx::win32::test {
@@ -34,22 +35,18 @@ class PluginObject {
     using GetClassObject = HRESULT(__stdcall*)(REFCLSID, REFIID, void**);
     auto get = reinterpret_cast<GetClassObject>(
         reinterpret_cast<void*>(GetProcAddress(module_, "DllGetClassObject")));
-    IClassFactory* factory = nullptr;
+    ComPtr<IClassFactory> factory;
     if (get == nullptr ||
         FAILED(get(classId, IID_IClassFactory, reinterpret_cast<void**>(&factory)))) {
       return;
     }
     factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object_));
-    factory->Release();
   }
   // The DLL stays loaded: its module state lives on between tests, as in a host.
-  ~PluginObject() {
-    if (object_ != nullptr) object_->Release();
-  }
   PluginObject(const PluginObject&) = delete;
   PluginObject& operator=(const PluginObject&) = delete;
 
-  bool Valid() const { return object_ != nullptr; }
+  bool Valid() const { return static_cast<bool>(object_); }
 
   CallOutcome Call(const std::string& member, const std::vector<client::Argument>& arguments = {}) {
     CallOutcome outcome{
@@ -62,7 +59,7 @@ class PluginObject {
 
  private:
   HMODULE module_ = nullptr;
-  IDispatch* object_ = nullptr;
+  ComPtr<IDispatch> object_;
 };
 
 }  // namespace dmx::win32::test

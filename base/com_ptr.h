@@ -13,7 +13,7 @@
 
 #include "base/com.h"
 
-namespace dmx::client {
+namespace dmx {
 
 template <typename Interface>
 class ComPtr {
@@ -57,4 +57,4 @@ class ComPtr {
   Interface* pointer_ = nullptr;
 };
 
-}  // namespace dmx::client
+}  // namespace dmx

@@ -1,12 +1,12 @@
-// The configuration dialog of the card plug-in: the interface type and the parallel port's
-// address. Closing the window takes both over, provided the address is a number.
+#include "cardout/card_dialog_logic.h"
+
 #include <array>
 
 #include "base/runtime_error.h"
 #include "cardout/card_module.h"
 #include "contract/numeric_text.h"
 
-namespace dmx {
+namespace dmx::card {
 namespace {
 
 constexpr int kTypeOptions = 6;
@@ -17,8 +17,7 @@ constexpr const char* kInvalidAddressTitle = "Ungültige Addresse";
 
 }  // namespace
 
-template <>
-const FormDescription& frmConfig<card::CardModule>::Description() {
+const FormDescription& CardDialogLogic::Description() {
   static const FormDescription form = [] {
     FormDescription f{
         .name = "frmConfig", .caption = "Konfiguration", .clientWidth = 3015, .clientHeight = 2895};
@@ -86,8 +85,7 @@ const FormDescription& frmConfig<card::CardModule>::Description() {
 // Four hexadecimal digits read back as a signed 16-bit value, so an address from &H8000 to
 // &HFFFF is shown with a leading zero: closing the dialog unedited then keeps it, as it keeps
 // every other address.
-template <>
-void frmConfig<card::CardModule>::Load(FormControls& controls) {
+void CardDialogLogic::Load(FormControls& controls) {
   const bool wouldReadNegative = module_.ParPort >= 0x8000 && module_.ParPort <= 0xFFFF;
   controls.SetText("txtAdress", (wouldReadNegative ? "&H0" : "&H") + HexDigits(module_.ParPort));
   for (int i = 0; i < kTypeOptions; ++i) {
@@ -96,8 +94,7 @@ void frmConfig<card::CardModule>::Load(FormControls& controls) {
 }
 
 // A number that does not fit ParPort is refused like text that is no number.
-template <>
-bool frmConfig<card::CardModule>::Unload(FormControls& controls) {
+bool CardDialogLogic::Unload(FormControls& controls) {
   const std::string& text = controls.Text("txtAdress");
   bool accepted = IsNumericText(text, module_.Services().UserNumberFormat());
   std::int32_t address = 0;
@@ -120,4 +117,4 @@ bool frmConfig<card::CardModule>::Unload(FormControls& controls) {
   return true;
 }
 
-}  // namespace dmx
+}  // namespace dmx::card

@@ -1,12 +1,11 @@
-// The configuration dialog of the network plug-in: the address of the receiving computer.
-// Closing the window applies the text as the socket's remote host and reopens the socket.
+#include "netout/net_dialog_logic.h"
+
 #include "netout/frm_main.h"
 #include "netout/net_module.h"
 
-namespace dmx {
+namespace dmx::net {
 
-template <>
-const FormDescription& frmConfig<net::NetModule>::Description() {
+const FormDescription& NetDialogLogic::Description() {
   static const FormDescription form = [] {
     FormDescription f{
         .name = "frmConfig", .caption = "Konfiguration", .clientWidth = 3975, .clientHeight = 495};
@@ -32,13 +31,11 @@ const FormDescription& frmConfig<net::NetModule>::Description() {
   return form;
 }
 
-template <>
-void frmConfig<net::NetModule>::Load(FormControls& controls) {
+void NetDialogLogic::Load(FormControls& controls) {
   controls.SetText("txtIP", module_.FrmMain().wskDMX().RemoteHost());
 }
 
-template <>
-bool frmConfig<net::NetModule>::Unload(FormControls& controls) {
+bool NetDialogLogic::Unload(FormControls& controls) {
   // Closing and setting the host run before the error handler: their failures are not caught.
   module_.FrmMain().wskDMX().Close();
   module_.FrmMain().wskDMX().SetRemoteHost(controls.Text("txtIP"));
@@ -46,4 +43,4 @@ bool frmConfig<net::NetModule>::Unload(FormControls& controls) {
   return true;
 }
 
-}  // namespace dmx
+}  // namespace dmx::net
