@@ -11,6 +11,7 @@
 
 #include "base/runtime_error.h"
 #include "platform/tick_deadline.h"
+#include "platform/tick_failure.h"
 
 namespace dmx::posix {
 namespace {
@@ -81,13 +82,8 @@ void GlibTimer::Tick() {
   Arm();
   try {
     onTick_();
-  } catch (const RuntimeError& error) {
-    if (trace_)
-      trace_("timer tick failed: error " + std::to_string(error.Number()) + ": " + error.Text());
-  } catch (const std::exception& error) {
-    if (trace_) trace_(std::string("timer tick failed: ") + error.what());
   } catch (...) {
-    if (trace_) trace_("timer tick failed with an unknown error");
+    if (trace_) trace_(TickFailureText(std::current_exception()));
   }
 }
 
