@@ -1,8 +1,17 @@
 #include "platform/posix/glib_timer.h"
 
-#include <algorithm>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "base/runtime_error.h"
 #include "platform/tick_deadline.h"
+#include "platform/tick_failure.h"
 
 namespace dmx::posix {
 namespace {
@@ -12,17 +21,31 @@ struct TickSource {
   GlibTimer* timer;
 };
 
+// The deadlines are of g_get_monotonic_time(), which reads CLOCK_MONOTONIC.
+timespec AtMicroseconds(std::int64_t microseconds) {
+  timespec at{};
+  at.tv_sec = static_cast<time_t>(microseconds / 1000000);
+  at.tv_nsec = static_cast<long>(microseconds % 1000000) * 1000;
+  return at;
+}
+
 }  // namespace
 
 void GlibTimer::Start() {
   if (source_ != nullptr) return;
+  timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (timerFd_ < 0) {
+    throw RuntimeError(error::kOutOfMemory,
+                       std::string("Cannot start the timer: ") + std::strerror(errno));
+  }
   static GSourceFuncs functions = {nullptr, nullptr, &GlibTimer::Dispatch,
                                    nullptr, nullptr, nullptr};
   source_ = g_source_new(&functions, sizeof(TickSource));
   reinterpret_cast<TickSource*>(source_)->timer = this;
   g_source_set_name(source_, "timSend");
+  g_source_add_unix_fd(source_, timerFd_, G_IO_IN);
   deadline_ = g_get_monotonic_time() + std::max<std::int64_t>(period_, 1);
-  g_source_set_ready_time(source_, deadline_);
+  Arm();
   g_source_attach(source_, nullptr);
 }
 
@@ -31,23 +54,36 @@ void GlibTimer::Stop() {
   g_source_destroy(source_);
   g_source_unref(source_);
   source_ = nullptr;
+  close(timerFd_);
+  timerFd_ = -1;
+}
+
+// A deadline already passed makes the descriptor readable at once.
+void GlibTimer::Arm() {
+  itimerspec when{};
+  when.it_value = AtMicroseconds(deadline_);
+  timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &when, nullptr);
 }
 
 // GLib never dispatches a source again while its dispatch runs, so ticks cannot overlap even
 // when a tick opens a modal window; a destroyed source is never dispatched again.
 gboolean GlibTimer::Dispatch(GSource* source, GSourceFunc, gpointer) {
-  reinterpret_cast<TickSource*>(source)->timer->Tick(source);
+  reinterpret_cast<TickSource*>(source)->timer->Tick();
   return G_SOURCE_CONTINUE;
 }
 
-void GlibTimer::Tick(GSource* source) {
+void GlibTimer::Tick() {
+  std::uint64_t expirations = 0;
+  if (read(timerFd_, &expirations, sizeof expirations) < 0) {
+    if (errno == EAGAIN) return;  // woken without an expiry: the deadline was moved
+  }
   deadline_ =
       NextTickDeadline(deadline_, g_get_monotonic_time(), std::max<std::int64_t>(period_, 1));
-  g_source_set_ready_time(source, deadline_);
+  Arm();
   try {
     onTick_();
   } catch (...) {
-    // A tick has no caller; the owner reports its own errors.
+    if (trace_) trace_(TickFailureText(std::current_exception()));
   }
 }
 

@@ -36,7 +36,8 @@ class PosixPlatform final : public Platform {
 
   std::unique_ptr<PeriodicTimer> CreateTimer(std::uint32_t periodMilliseconds,
                                              std::function<void()> onTick) override {
-    return std::make_unique<posix::GlibTimer>(periodMilliseconds, std::move(onTick));
+    return std::make_unique<posix::GlibTimer>(periodMilliseconds, std::move(onTick),
+                                              [this](const std::string& text) { Trace(text); });
   }
 
   LibraryLoader& Libraries() override { return libraries_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/tick_deadline.h"
+#include "platform/tick_failure.h"
 #include "platform/win32/resource_error.h"
 #include "platform/win32/win32_clock.h"
 
@@ -16,9 +17,11 @@ constexpr std::int64_t kEarlyToleranceMicroseconds = 1000;
 }  // namespace
 
 WindowTimer::WindowTimer(MessageWindow& window, std::uint32_t periodMilliseconds,
-                         std::function<void()> onTick)
+                         std::function<void()> onTick,
+                         std::function<void(const std::string&)> trace)
     : window_(window),
       onTick_(std::move(onTick)),
+      trace_(std::move(trace)),
       timer_(window.AddTimer([this](WPARAM, LPARAM) { OnTimer(); })),
       frequency_(PerformanceFrequency()),
       period_(std::max<std::int64_t>(1, frequency_ * periodMilliseconds / 1000)) {}
@@ -71,7 +74,7 @@ void WindowTimer::OnTimer() {
   try {
     onTick_();
   } catch (...) {
-    // A tick has no caller; the owner reports its own errors.
+    if (trace_) trace_(TickFailureText(std::current_exception()));
   }
   ticking_ = false;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/periodic_timer.h"
 #include "platform/win32/message_window.h"
@@ -13,8 +14,9 @@ namespace dmx::win32 {
 
 class WindowTimer final : public PeriodicTimer {
  public:
-  WindowTimer(MessageWindow& window, std::uint32_t periodMilliseconds,
-              std::function<void()> onTick);
+  // `trace` receives the error of a tick, which has no caller to report it to.
+  WindowTimer(MessageWindow& window, std::uint32_t periodMilliseconds, std::function<void()> onTick,
+              std::function<void(const std::string&)> trace = {});
   ~WindowTimer() override;
   WindowTimer(const WindowTimer&) = delete;
   WindowTimer& operator=(const WindowTimer&) = delete;
@@ -29,6 +31,7 @@ class WindowTimer final : public PeriodicTimer {
 
   MessageWindow& window_;
   std::function<void()> onTick_;
+  std::function<void(const std::string&)> trace_;
   UINT_PTR timer_;
   std::int64_t frequency_;
   std::int64_t period_;  // counter units

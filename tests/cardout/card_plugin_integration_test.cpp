@@ -118,7 +118,7 @@ class CardPluginTest : public ::testing::Test {
 TEST_F(CardPluginTest, Isa1512AGetsItsFirmwareAndEveryFrame) {
   ASSERT_EQ(DmxSimAddIsaCard(288, DMXSIM_MODEL_1512A), 0);
   Configure(1);
-  Load();
+  ASSERT_NO_FATAL_FAILURE(Load());
   ASSERT_TRUE(Init().Succeeded());
   EXPECT_EQ(plugin->Call("PluginName").text, "Veltrano Universaltreiber");
   CallResult enable = plugin->Call("Enable");
@@ -167,7 +167,7 @@ TEST_P(CardPluginIsaTest, EachModelStartsWithItsImage) {
   const IsaModelCase& c = GetParam();
   ASSERT_EQ(DmxSimAddIsaCard(c.base, c.model), 0);
   Configure(c.cardType);
-  Load();
+  ASSERT_NO_FATAL_FAILURE(Load());
   Init();
   ASSERT_TRUE(plugin->Call("Enable").Succeeded());
   DmxSimCardState state{};
@@ -191,7 +191,7 @@ TEST_F(CardPluginTest, ACardThatDoesNotHoldItsFirmwareIsNotDriven) {
   ASSERT_EQ(DmxSimAddIsaCard(256, DMXSIM_MODEL_1512A), 0);
   ASSERT_EQ(DmxSimSetCardFaultyByte(256, 5, 0x99), 0);
   Configure(1);
-  Load();
+  ASSERT_NO_FATAL_FAILURE(Load());
   Init();
   ASSERT_TRUE(plugin->Call("Enable").Succeeded());
   EXPECT_EQ(Boxes(), Texts{"OpenPort: Could not load OS file"});
@@ -204,7 +204,7 @@ TEST_F(CardPluginTest, ACardThatDoesNotHoldItsFirmwareIsNotDriven) {
 
 TEST_F(CardPluginTest, NoCardIsShownToTheUser) {
   Configure(2);
-  Load();
+  ASSERT_NO_FATAL_FAILURE(Load());
   Init();
   EXPECT_TRUE(plugin->Call("Enable").Succeeded());
   EXPECT_EQ(Boxes(), Texts{"OpenPort: No card of selected type found"});
@@ -213,7 +213,7 @@ TEST_F(CardPluginTest, NoCardIsShownToTheUser) {
 TEST_F(CardPluginTest, UsbInterfaceGetsFramesAndIsStoppedByDisable) {
   DmxSimSetUsbIdentification(11);
   Configure(3);
-  Load();
+  ASSERT_NO_FATAL_FAILURE(Load());
   Init();
   plugin->Call("SetChannel", {3, 33});  // stored before Enable, sent with every frame
   ASSERT_TRUE(plugin->Call("Enable").Succeeded());
@@ -235,7 +235,7 @@ TEST_F(CardPluginTest, UsbInterfaceGetsFramesAndIsStoppedByDisable) {
 TEST_F(CardPluginTest, ParallelInterfaceGetsTheOpeningAndEachChange) {
   ASSERT_EQ(DmxSimSetParallelStatus(DMXSIM_PARALLEL_READY, 2), 0);
   Configure(6, 0x378, 5);
-  Load();
+  ASSERT_NO_FATAL_FAILURE(Load());
   Init();
   ASSERT_TRUE(plugin->Call("Enable").Succeeded());
   plugin->Call("SetChannel", {1, 77});
@@ -270,7 +270,7 @@ TEST_F(CardPluginTest, ParallelInterfaceGetsTheOpeningAndEachChange) {
 
 TEST_F(CardPluginTest, AMissingLibraryFailsTheCallThatNeedsIt) {
   Configure(1);
-  Load((PluginFolderWith({}) / "Veltrano.out.so").string());
+  ASSERT_NO_FATAL_FAILURE(Load((PluginFolderWith({}) / "Veltrano.out.so").string()));
   Init();
   CallResult enable = plugin->Call("Enable");
   EXPECT_FALSE(enable.Succeeded());
@@ -284,7 +284,7 @@ TEST_F(CardPluginTest, AMissingFunctionFailsTheCallThatNeedsIt) {
   fs::path folder = PluginFolderWith({});
   fs::copy_file(DMX_INCOMPLETE_USB_LIBRARY, folder / "libUSBDMXVB.so");
   Configure(3);
-  Load((folder / "Veltrano.out.so").string());
+  ASSERT_NO_FATAL_FAILURE(Load((folder / "Veltrano.out.so").string()));
   Init();
   CallResult enable = plugin->Call("Enable");
   EXPECT_EQ(enable.error, 453);
@@ -294,7 +294,8 @@ TEST_F(CardPluginTest, AMissingFunctionFailsTheCallThatNeedsIt) {
 TEST_F(CardPluginTest, FirmwareIsReadFromThePluginsOwnFolder) {
   ASSERT_EQ(DmxSimAddIsaCard(256, DMXSIM_MODEL_1512A), 0);
   Configure(1);
-  Load((PluginFolderWith({"libdlportio.so"}) / "Veltrano.out.so").string());
+  ASSERT_NO_FATAL_FAILURE(
+      Load((PluginFolderWith({"libdlportio.so"}) / "Veltrano.out.so").string()));
   Init();
   EXPECT_TRUE(plugin->Call("Enable").Succeeded());
   EXPECT_EQ(Boxes(), (Texts{"LoadCardOS: OS file 'VTHDMX12.BIN' not found!",

@@ -1,10 +1,14 @@
 // The card plug-in's configuration dialog: its layout, what it shows, what closing takes over.
+#include <gmock/gmock.h>
+
 #include "cardout/card_dialog_logic.h"
 #include "tests/cardout/card_fixture.h"
+#include "tests/support/form_check.h"
 
 namespace dmx::test {
 namespace {
 
+using ::testing::IsEmpty;
 using Texts = std::vector<std::string>;
 
 class CardConfigTest : public CardFixture {
@@ -23,53 +27,23 @@ class CardConfigTest : public CardFixture {
   }
 };
 
-TEST_F(CardConfigTest, DescriptionFollowsTheLayout) {
+// The window's layout is read back from the screen by the Windows dialog tests; here what the
+// description itself must hold: a whole form, and the options in the order of the card types
+// they stand for (option N is CardType N + 1).
+TEST_F(CardConfigTest, TheFormIsWholeAndItsOptionsFollowTheCardTypes) {
   const FormDescription& form = card::CardDialogLogic::Description();
-  EXPECT_EQ(form.name, "frmConfig");
+  EXPECT_THAT(FormProblems(form), IsEmpty());
   EXPECT_EQ(form.caption, "Konfiguration");
-  EXPECT_EQ(form.clientWidth, 3015);
-  EXPECT_EQ(form.clientHeight, 2895);
-  EXPECT_TRUE(form.toolWindow);
-  EXPECT_TRUE(form.centered);
-  struct Expected {
-    ControlKind kind;
-    const char* name;
-    int index;
-    const char* caption;
-    int left, top, width, height, tabIndex;
-  };
-  const std::vector<Expected> expected = {
-      {ControlKind::kLabel, "Label1", -1, "Interface-Typ:", 120, 120, 1095, 255, 0},
-      {ControlKind::kOptionButton, "optType", 0, "1512A, 1512B-LC oder 1512B", 240, 360, 2535, 255,
-       1},
-      {ControlKind::kOptionButton, "optType", 1, "1512C", 240, 600, 2535, 255, 2},
-      {ControlKind::kOptionButton, "optType", 2, "USBDMX1 und USBDMX2", 240, 840, 2535, 255, 3},
-      {ControlKind::kOptionButton, "optType", 3, "PCMCIA-Interface", 240, 1080, 2535, 255, 4},
-      {ControlKind::kOptionButton, "optType", 4, "1514PCI und 2514PCI", 240, 1320, 2535, 255, 5},
-      {ControlKind::kOptionButton, "optType", 5, "DMXPCP (Parallelport Interface)", 240, 1560, 2655,
-       255, 7},
-      {ControlKind::kLabel, "Label3", -1, "Parallelport-Adresse:", 600, 1845, 1455, 255, 8},
-      {ControlKind::kTextBox, "txtAdress", -1, "", 2075, 1800, 700, 285, 9},
-      {ControlKind::kLabel, "Label2", -1,
-       "Achtung: Änderungen werden erst nach der nächsten Pluginaktivierung übernommen.", 240, 2160,
-       2655, 615, 6},
-  };
-  ASSERT_EQ(form.controls.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const auto& c = form.controls[i];
-    const auto& e = expected[i];
-    SCOPED_TRACE(e.name + std::string(" ") + std::to_string(e.index));
-    EXPECT_EQ(c.kind, e.kind);
-    EXPECT_EQ(c.name, e.name);
-    EXPECT_EQ(c.index, e.index);
-    EXPECT_EQ(c.caption, e.caption);
-    EXPECT_EQ(std::tie(c.left, c.top, c.width, c.height, c.tabIndex),
-              std::tie(e.left, e.top, e.width, e.height, e.tabIndex));
-    EXPECT_EQ(c.group, c.kind == ControlKind::kOptionButton ? "optType" : "");
-    EXPECT_EQ(c.initialValue, c.kind == ControlKind::kOptionButton && c.index == 0);
-    EXPECT_EQ(c.wordWrap, c.name == "Label2");
+  Texts options;
+  for (int i = 0; i < 6; ++i) {
+    options.push_back(form.controls[FormControls(form).Find("optType", i)].caption);
   }
-  EXPECT_EQ(form.controls[8].text, "&H378");
+  EXPECT_EQ(options,
+            (Texts{"1512A, 1512B-LC oder 1512B", "1512C", "USBDMX1 und USBDMX2", "PCMCIA-Interface",
+                   "1514PCI und 2514PCI", "DMXPCP (Parallelport Interface)"}));
+  const ControlDescription& address = form.controls[FormControls(form).Find("txtAdress", -1)];
+  EXPECT_EQ(address.kind, ControlKind::kTextBox);
+  EXPECT_EQ(address.text, "&H378");
 }
 
 struct LoadCase {

@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <signal.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,6 +20,9 @@
 
 namespace dmx::test {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -59,9 +63,14 @@ class DmxnodeOlaTest : public ::testing::Test {
       GTEST_SKIP() << "dmxnode's tests with olad run only in a private network namespace: "
                    << failure;
     }
+    if (const std::string why = OladProcess::WhyItCannotRun(); NeedsOlad() && !why.empty()) {
+      GTEST_SKIP() << "olad cannot run here: " << why;
+    }
     ChildProcess registration({Bin("dmxhost"), "register", Bin("Scenara.out.so")});
     ASSERT_EQ(registration.Finish(kGenerousMs), 0) << registration.Err();
   }
+
+  virtual bool NeedsOlad() const { return true; }
 
   // olad running and the probe connected. With `patch`, the dummy output is patched to the
   // universe and the probe follows it; without, olad has no universe at all (following one
@@ -101,7 +110,7 @@ class DmxnodeOlaTest : public ::testing::Test {
   void RunShow(const std::vector<std::string>& lines) {
     ChildProcess host(HostCommand(lines));
     ASSERT_EQ(host.Finish(kGenerousMs), 0) << host.Err();
-    ASSERT_EQ(host.Out().find("error"), std::string::npos) << host.Out();
+    ASSERT_THAT(host.Out(), Not(HasSubstr("error")));
   }
 
   void ExpectOlaHolds(const Universe& expected, std::uint32_t universe = 1) {
@@ -132,7 +141,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 }
 
 TEST_F(DmxnodeOlaTest, TheLevelsTheHostSetAreTheLevelsOlaHolds) {
-  StartOla();
+  ASSERT_NO_FATAL_FAILURE(StartOla());
   auto node = StartNode();
   ASSERT_TRUE(node->WaitForError("connected to OLA on 127.0.0.1:9010", kGenerousMs)) << node->Err();
 
@@ -143,34 +152,33 @@ TEST_F(DmxnodeOlaTest, TheLevelsTheHostSetAreTheLevelsOlaHolds) {
     show.push_back("SetChannel 1 " + std::to_string(step));
     show.push_back("SetChannel 2 " + std::to_string(255 - step));
   }
-  RunShow(show);
+  ASSERT_NO_FATAL_FAILURE(RunShow(show));
   ExpectOlaHolds(Levels({{1, 255}, {300, 42}, {512, 7}}));
 
   const std::string err = StopNode(*node);
-  EXPECT_NE(err.find("dmxnode: 512 frames ("), std::string::npos) << err;
-  EXPECT_NE(err.find("0 malformed datagrams, 0 ignored; stopped by a signal"), std::string::npos)
-      << err;
+  EXPECT_THAT(err, HasSubstr("dmxnode: 512 frames ("));
+  EXPECT_THAT(err, HasSubstr("0 malformed datagrams, 0 ignored; stopped by a signal"));
 }
 
 TEST_F(DmxnodeOlaTest, OladStartedAfterTheNodeGetsTheLatestLevels) {
   auto node = StartNode();
   ASSERT_TRUE(node->WaitForError("OLA is not reachable on 127.0.0.1:9010", kGenerousMs))
       << node->Err();
-  RunShow({"SetChannel 1 10", "SetChannel 1 20", "SetChannel 5 50"});
+  ASSERT_NO_FATAL_FAILURE(RunShow({"SetChannel 1 10", "SetChannel 1 20", "SetChannel 5 50"}));
   ASSERT_TRUE(node->WaitForError("frames from 127.0.0.1:", kGenerousMs)) << node->Err();
 
-  StartOla();
+  ASSERT_NO_FATAL_FAILURE(StartOla());
   ExpectOlaHolds(Levels({{1, 20}, {5, 50}}));
   const std::string err = StopNode(*node);
   EXPECT_EQ(Count(err, "OLA is not reachable"), 1u) << "said once, whatever the attempts\n" << err;
-  EXPECT_NE(err.find("connected to OLA on 127.0.0.1:9010"), std::string::npos) << err;
+  EXPECT_THAT(err, HasSubstr("connected to OLA on 127.0.0.1:9010"));
 }
 
 TEST_F(DmxnodeOlaTest, OladRestartedMidShowGetsTheLatestLevelsAgain) {
-  StartOla();
+  ASSERT_NO_FATAL_FAILURE(StartOla());
   auto node = StartNode();
   ASSERT_TRUE(node->WaitForError("connected to OLA", kGenerousMs)) << node->Err();
-  RunShow({"SetChannel 1 100", "SetChannel 2 200"});
+  ASSERT_NO_FATAL_FAILURE(RunShow({"SetChannel 1 100", "SetChannel 2 200"}));
   ExpectOlaHolds(Levels({{1, 100}, {2, 200}}));
 
   probe_.reset();
@@ -178,18 +186,18 @@ TEST_F(DmxnodeOlaTest, OladRestartedMidShowGetsTheLatestLevelsAgain) {
   ASSERT_TRUE(node->WaitForError("lost the connection to OLA", kGenerousMs)) << node->Err();
   // Each show is a new host with a socket of its own: the second sender line tells that its
   // frames arrived while olad was away.
-  RunShow({"SetChannel 1 33", "SetChannel 3 44"});
+  ASSERT_NO_FATAL_FAILURE(RunShow({"SetChannel 1 33", "SetChannel 3 44"}));
   ASSERT_TRUE(node->WaitForError("frames from ", kGenerousMs, 2)) << node->Err();
 
   // The restarted olad keeps its patch from its configuration; it gets the levels without
   // another frame.
-  StartOla(false);
+  ASSERT_NO_FATAL_FAILURE(StartOla(false));
   ExpectOlaHolds(Levels({{1, 33}, {3, 44}}));
   StopNode(*node);
 }
 
 TEST_F(DmxnodeOlaTest, ASenderNotNamedWithFromIsIgnored) {
-  StartOla();
+  ASSERT_NO_FATAL_FAILURE(StartOla());
   auto node = StartNode({"--from", "127.0.0.1"});
   ASSERT_TRUE(node->WaitForError("frames only from 127.0.0.1", kGenerousMs)) << node->Err();
   UdpEndpoint stray("127.0.0.2", 0);
@@ -200,16 +208,16 @@ TEST_F(DmxnodeOlaTest, ASenderNotNamedWithFromIsIgnored) {
       kGenerousMs))
       << node->Err();
 
-  RunShow({"SetChannel 1 77"});
+  ASSERT_NO_FATAL_FAILURE(RunShow({"SetChannel 1 77"}));
   ExpectOlaHolds(Levels({{1, 77}}));
   EXPECT_FALSE(EverHeld(*probe_, 100, 99)) << "the stray frame reached OLA";
   const std::string err = StopNode(*node);
-  EXPECT_NE(err.find("1 frame ("), std::string::npos) << err;
-  EXPECT_NE(err.find("1 ignored;"), std::string::npos) << err;
+  EXPECT_THAT(err, HasSubstr("1 frame ("));
+  EXPECT_THAT(err, HasSubstr("1 ignored;"));
 }
 
 TEST_F(DmxnodeOlaTest, MalformedDatagramsAreCountedAndNeverForwarded) {
-  StartOla();
+  ASSERT_NO_FATAL_FAILURE(StartOla());
   auto node = StartNode();
   ASSERT_TRUE(node->WaitForError("connected to OLA", kGenerousMs)) << node->Err();
   UdpEndpoint sender("127.0.0.1", 0);
@@ -229,20 +237,20 @@ TEST_F(DmxnodeOlaTest, MalformedDatagramsAreCountedAndNeverForwarded) {
   ExpectOlaHolds(Levels({{1, 10}}));
   EXPECT_FALSE(EverHeld(*probe_, 100, 99)) << "a malformed frame reached OLA";
   const std::string err = StopNode(*node);
-  EXPECT_NE(err.find("malformed from " + from + ": length 520, expected 521"), std::string::npos)
-      << err;
-  EXPECT_NE(err.find("malformed from " + from +
-                     ": byte 8 (channel count, high byte) is 0x01, expected 0x02"),
-            std::string::npos)
-      << err;
-  EXPECT_NE(err.find("malformed from [::1]:" + std::to_string(v6.Port()) + ": length 5"),
-            std::string::npos)
-      << err;
-  EXPECT_NE(err.find("1 frame (1 update taken by OLA), 3 malformed datagrams"), std::string::npos)
-      << err;
+  EXPECT_THAT(err, HasSubstr("malformed from " + from + ": length 520, expected 521"));
+  EXPECT_THAT(err, HasSubstr("malformed from " + from +
+                             ": byte 8 (channel count, high byte) is 0x01, expected 0x02"));
+  EXPECT_THAT(err, HasSubstr("malformed from [::1]:" + std::to_string(v6.Port()) + ": length 5"));
+  EXPECT_THAT(err, HasSubstr("1 frame (1 update taken by OLA), 3 malformed datagrams"));
 }
 
-TEST_F(DmxnodeOlaTest, PollsAreAnsweredAndASilenceIsReported) {
+// The node and the plug-in alone, without olad.
+class DmxnodeWithoutOlaTest : public DmxnodeOlaTest {
+ protected:
+  bool NeedsOlad() const override { return false; }
+};
+
+TEST_F(DmxnodeWithoutOlaTest, PollsAreAnsweredAndASilenceIsReported) {
   auto node = StartNode({"--poll", "127.0.0.1", "--poll-interval", "100"});
   // The plug-in keeps its socket open while enabled and answers polls on it; Disable closes it.
   ChildProcess host(HostCommand({"SetChannel 1 1", "@wait 500", "Disable", "@wait 1000"}));
@@ -252,10 +260,8 @@ TEST_F(DmxnodeOlaTest, PollsAreAnsweredAndASilenceIsReported) {
   const auto at = err.find("frames from 127.0.0.1:");
   ASSERT_NE(at, std::string::npos) << err;
   const std::string plugin = err.substr(at + 12, err.find('\n', at) - at - 12);
-  EXPECT_NE(err.find("poll answer from " + plugin +
-                     ": poll reply \"ESPR\" (28 bytes): value 2, node name \"Pultavion\""),
-            std::string::npos)
-      << err;
+  EXPECT_THAT(err, HasSubstr("poll answer from " + plugin +
+                             ": poll reply \"ESPR\" (28 bytes): value 2, node name \"Pultavion\""));
   EXPECT_TRUE(
       node->WaitForError(plugin + " fell silent: no frame and no poll answer for", kGenerousMs))
       << node->Err();
@@ -264,13 +270,13 @@ TEST_F(DmxnodeOlaTest, PollsAreAnsweredAndASilenceIsReported) {
 }
 
 TEST_F(DmxnodeOlaTest, ARefusedUniverseIsReportedAndTakenOnceItIsPatched) {
-  StartOla(false);
+  ASSERT_NO_FATAL_FAILURE(StartOla(false));
   auto node = StartNode({"--universe", "5"});
   ASSERT_TRUE(node->WaitForError("OLA refuses universe 5: Universe doesn't exist", kGenerousMs))
       << node->Err();
-  RunShow({"SetChannel 1 11", "SetChannel 2 22"});
+  ASSERT_NO_FATAL_FAILURE(RunShow({"SetChannel 1 11", "SetChannel 2 22"}));
 
-  PatchAndFollow(5);
+  ASSERT_NO_FATAL_FAILURE(PatchAndFollow(5));
   ExpectOlaHolds(Levels({{1, 11}, {2, 22}}), 5);
   EXPECT_TRUE(node->WaitForError("OLA takes universe 5 now", kGenerousMs)) << node->Err();
   const std::string err = StopNode(*node);

@@ -1,5 +1,6 @@
 // dmxnode's command line and the failures it reports before it receives anything. These need
 // no olad: each case that listens has a loopback address of its own.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
@@ -8,6 +9,8 @@
 
 namespace dmx::test {
 namespace {
+
+using ::testing::HasSubstr;
 
 constexpr int kGenerousMs = 5000;
 
@@ -30,7 +33,7 @@ TEST_P(DmxnodeRefusalTest, EndsWithTheStatusAndSaysWhy) {
   args.insert(args.begin(), BinDir() + "/dmxnode");
   ChildProcess node(args);
   EXPECT_EQ(node.Finish(kGenerousMs), c.status) << node.Err();
-  EXPECT_NE(node.Err().find(c.err), std::string::npos) << node.Err();
+  EXPECT_THAT(node.Err(), HasSubstr(c.err));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,9 +67,7 @@ TEST(DmxnodeUsageTest, AnAddressInUseIsReported) {
   ASSERT_TRUE(holder.Bound());
   ChildProcess node({BinDir() + "/dmxnode", "--address", "127.0.63.1", "--timeout", "200"});
   EXPECT_EQ(node.Finish(kGenerousMs), 3);
-  EXPECT_NE(node.Err().find("cannot bind to 127.0.63.1:3333: Address already in use"),
-            std::string::npos)
-      << node.Err();
+  EXPECT_THAT(node.Err(), HasSubstr("cannot bind to 127.0.63.1:3333: Address already in use"));
 }
 
 TEST(DmxnodeUsageTest, HelpNamesEveryOption) {
@@ -74,7 +75,7 @@ TEST(DmxnodeUsageTest, HelpNamesEveryOption) {
   EXPECT_EQ(node.Finish(kGenerousMs), 0);
   for (const char* option : {"--address", "--port", "--universe", "--ola-port", "--from", "--poll",
                              "--poll-interval", "--timeout", "Exit status:"}) {
-    EXPECT_NE(node.Out().find(option), std::string::npos) << option;
+    EXPECT_THAT(node.Out(), HasSubstr(option)) << option;
   }
 }
 

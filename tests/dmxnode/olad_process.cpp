@@ -41,7 +41,30 @@ bool RpcPortAnswers() {
   return connected;
 }
 
+// Whether `id` has an identity outside the user namespace, by the map in /proc/self (lines of
+// "first inside, first outside, count").
+bool Mapped(const char* mapFile, unsigned long id) {
+  std::ifstream map(mapFile);
+  unsigned long inside = 0;
+  unsigned long outside = 0;
+  unsigned long count = 0;
+  while (map >> inside >> outside >> count) {
+    if (id >= inside && id - inside < count) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::string OladProcess::WhyItCannotRun() {
+  if (geteuid() != 0) return "";
+  const passwd* nobody = getpwnam("nobody");
+  const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+  const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+  if (Mapped("/proc/self/uid_map", uid) && Mapped("/proc/self/gid_map", gid)) return "";
+  return "olad refuses to run as root and must run as nobody (uid " + std::to_string(uid) +
+         ", gid " + std::to_string(gid) + "), which this user namespace does not map";
+}
 
 OladProcess::OladProcess() {
   std::string pattern = (std::filesystem::temp_directory_path() / "dmxtest-olad-XXXXXX").string();

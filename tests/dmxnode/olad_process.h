@@ -16,6 +16,10 @@ class OladProcess {
  public:
   static constexpr std::uint16_t kRpcPort = 9010;
 
+  // Why olad cannot run here, or empty. As root it must become nobody, which a user namespace
+  // that maps only the caller's own identity (unshare -r) has no identity for.
+  static std::string WhyItCannotRun();
+
   OladProcess();
   ~OladProcess();  // stops olad and removes the folder
   OladProcess(const OladProcess&) = delete;

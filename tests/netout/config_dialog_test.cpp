@@ -1,9 +1,14 @@
 // The network plug-in's configuration dialog: the receiver's address, applied on close.
+#include <gmock/gmock.h>
+
 #include "netout/net_dialog_logic.h"
 #include "tests/netout/net_fixture.h"
+#include "tests/support/form_check.h"
 
 namespace dmx::test {
 namespace {
+
+using ::testing::IsEmpty;
 
 class NetConfigTest : public NetFixture {
  protected:
@@ -12,24 +17,16 @@ class NetConfigTest : public NetFixture {
   }
 };
 
-TEST_F(NetConfigTest, DescriptionFollowsTheLayout) {
+// The window's layout is read back from the screen by the Windows dialog tests; here what the
+// description itself must hold: a whole form whose text box has the first focus.
+TEST_F(NetConfigTest, TheFormIsWholeAndTheAddressHasTheFirstFocus) {
   const FormDescription& form = net::NetDialogLogic::Description();
+  EXPECT_THAT(FormProblems(form), IsEmpty());
   EXPECT_EQ(form.caption, "Konfiguration");
-  EXPECT_EQ(form.clientWidth, 3975);
-  EXPECT_EQ(form.clientHeight, 495);
-  ASSERT_EQ(form.controls.size(), 2u);
-  const auto& label = form.controls[0];
-  EXPECT_EQ(label.kind, ControlKind::kLabel);
-  EXPECT_EQ(label.caption, "Adresse des Scenara-Rechners:");
-  EXPECT_EQ(std::tie(label.left, label.top, label.width, label.height, label.tabIndex),
-            std::make_tuple(120, 160, 2295, 255, 0));
-  const auto& box = form.controls[1];
+  const ControlDescription& box = form.controls[FormControls(form).Find("txtIP", -1)];
   EXPECT_EQ(box.kind, ControlKind::kTextBox);
-  EXPECT_EQ(box.name, "txtIP");
   EXPECT_EQ(box.text, "127.0.0.1");
   EXPECT_TRUE(box.initialFocus);
-  EXPECT_EQ(std::tie(box.left, box.top, box.width, box.height, box.tabIndex),
-            std::make_tuple(2520, 120, 1335, 285, 1));
 }
 
 TEST_F(NetConfigTest, ShowsTheRemoteHostReadAtInitOrTheDefaultBefore) {

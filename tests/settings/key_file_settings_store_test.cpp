@@ -1,6 +1,7 @@
 // The settings store: one key file per application in the user's settings folder.
 #include "platform/posix/key_file_settings_store.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -19,6 +20,8 @@
 
 namespace dmx::test {
 namespace {
+
+using ::testing::HasSubstr;
 
 using posix::KeyFileSettingsStore;
 using posix::SettingsFileName;
@@ -61,7 +64,7 @@ TEST(SettingsFileNameTest, LongNamesKeepAPrefixAndGetADigest) {
   const std::regex wholeEscapes("([A-Za-z0-9._-]|%[0-9A-F]{2})*");
   for (std::size_t plain = 145; plain <= 152; ++plain) {
     std::string shortened = SettingsFileName(std::string(plain, 'a') + std::string(100, '/'));
-    ASSERT_NE(shortened.find('~'), std::string::npos);
+    ASSERT_THAT(shortened, HasSubstr("~"));
     EXPECT_TRUE(std::regex_match(shortened.substr(0, shortened.find('~')), wholeEscapes))
         << shortened;
   }
@@ -170,8 +173,8 @@ TEST_F(SettingsStoreTest, SaveReplacesOneValueAndKeepsEverythingElse) {
   store.Save("Show", "Plugins\\Veltrano.out", "CardType", "5");
 
   const std::string saved = TempHome::Contents(FileOf("Show"));
-  EXPECT_NE(saved.find("# kept by hand"), std::string::npos) << saved;
-  EXPECT_NE(saved.find("Name[de]=Hallo"), std::string::npos) << saved;
+  EXPECT_THAT(saved, HasSubstr("# kept by hand"));
+  EXPECT_THAT(saved, HasSubstr("Name[de]=Hallo"));
   EXPECT_EQ(store.Read("Show", "Other", "Name", ""), "Hello");
   EXPECT_EQ(store.Read("Show", "Plugins\\Veltrano.out", "CardType", ""), "5");
   EXPECT_EQ(store.Read("Show", "Plugins\\Veltrano.out", "ParPort", ""), "888");
@@ -184,7 +187,7 @@ TEST_F(SettingsStoreTest, UnreadableFileFailsClearlyAndIsNeverOverwritten) {
     store.Read("Show", "Plugins\\Veltrano.out", "CardType", "1");
     ADD_FAILURE() << "the read did not fail";
   } catch (const RuntimeError& error) {
-    EXPECT_NE(error.Text().find(FileOf("Show").string()), std::string::npos) << error.Text();
+    EXPECT_THAT(error.Text(), HasSubstr(FileOf("Show").string()));
   }
   EXPECT_THROW(store.Save("Show", "Plugins\\Veltrano.out", "CardType", "2"), RuntimeError);
   EXPECT_EQ(TempHome::Contents(FileOf("Show")), broken);
@@ -201,7 +204,7 @@ TEST_F(SettingsStoreTest, ValuesThatCannotBeReadBackFailTheRead) {
       ADD_FAILURE() << "read back as '" << read << "'";
     } catch (const RuntimeError& error) {
       EXPECT_EQ(error.Number(), error::kPathFileAccess);
-      EXPECT_NE(error.Text().find(FileOf("Show").string()), std::string::npos) << error.Text();
+      EXPECT_THAT(error.Text(), HasSubstr(FileOf("Show").string()));
     }
   }
 }

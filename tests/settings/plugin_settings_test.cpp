@@ -1,6 +1,7 @@
 // The plug-ins' settings over the real store: the address, the defaults and the conversions.
 #include "contract/plugin_settings.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +13,8 @@
 
 namespace dmx::test {
 namespace {
+
+using ::testing::HasSubstr;
 
 const NumberFormat kEnglish{".", ","};
 const NumberFormat kGerman{",", "."};
@@ -108,8 +111,8 @@ TEST_F(PluginSettingsTest, EachHostTitleAndPluginFileHasItsOwnPlace) {
   // The section is the file name exactly as given, after "Plugins\".
   EXPECT_EQ(store.Read("Host A", "Plugins\\Scenara.out.dll", "RemoteHost", ""), "10.0.0.3");
   const std::string file = TempHome::Contents(store.FilePath("Host A"));
-  EXPECT_NE(file.find("[Plugins\\Scenara.out]\n"), std::string::npos) << file;
-  EXPECT_NE(file.find("[Plugins\\ Scenara.out]\n"), std::string::npos) << file;
+  EXPECT_THAT(file, HasSubstr("[Plugins\\Scenara.out]\n"));
+  EXPECT_THAT(file, HasSubstr("[Plugins\\ Scenara.out]\n"));
 }
 
 // Saving under an address that a store cannot hold as it is (the registry on Windows cuts a name

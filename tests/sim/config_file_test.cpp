@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,6 +11,8 @@
 
 namespace dmx::sim::test {
 namespace {
+
+using ::testing::HasSubstr;
 
 class ConfigFileTest : public SimTest {
  protected:
@@ -127,7 +130,7 @@ TEST_F(ConfigFileTest, RefusesAFaultyFileWholly) {
     // A good group first: it must not survive the bad one.
     const std::string text = std::string("[usb]\nidentification=11\n") + c.text;
     EXPECT_EQ(Load(text), -1);
-    EXPECT_NE(LastError().find(c.reason), std::string::npos) << LastError();
+    EXPECT_THAT(LastError(), HasSubstr(c.reason));
     std::uint8_t zero = 0;
     EXPECT_EQ(DmxSimRunUsbCommand(1, 0, &zero), 0);
     EXPECT_EQ(DmxSimReadPort(256), 0xFF);

@@ -1,9 +1,12 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "tests/sim/sim_fixture.h"
 
 namespace dmx::sim::test {
 namespace {
+
+using ::testing::HasSubstr;
 
 using IsaCardTest = SimTest;
 
@@ -195,7 +198,7 @@ TEST_F(IsaCardTest, IdentifierOverrideWinsOverTheImageUntilCleared) {
 TEST_F(IsaCardTest, RefusesWhatNoCardCouldBe) {
   ASSERT_EQ(DmxSimAddIsaCard(256, DMXSIM_MODEL_1512A), 0);
   EXPECT_EQ(DmxSimAddIsaCard(256, DMXSIM_MODEL_1512C), -1);
-  EXPECT_NE(LastError().find("already"), std::string::npos);
+  EXPECT_THAT(LastError(), HasSubstr("already"));
   EXPECT_EQ(DmxSimAddIsaCard(384, DMXSIM_MODEL_1512A), -1);
   EXPECT_EQ(DmxSimAddIsaCard(0x378, DMXSIM_MODEL_1512A), -1);
   EXPECT_EQ(DmxSimAddIsaCard(288, 0), -1);

@@ -1,6 +1,7 @@
 // Both configuration dialogs as Win32 windows, read back through Win32: the window, each
 // control's class, text, styles and rectangle against the description, the first focus and the
-// tab order; and a picture of each, checked for its size and for content where each control is.
+// tab order; every caption whole in its control's font; and a picture of each, checked for its
+// size and for content where each control is.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,91 @@ void ExpectControlsAsDescribed(HWND form, const FormDescription& description,
   }
 }
 
+// Every caption whole in the control's own font: its extent (after the option box for an
+// option button) within the control's width, and a wrapping label's lines within its height.
+// Each caption that does not fit is one line with its figures.
+std::vector<std::string> CaptionsThatDoNotFit(HWND form, const FormDescription& description) {
+  std::vector<std::string> problems;
+  const int dpiX = ScreenDpiX();
+  // The option box, then the space the button leaves before its text.
+  const int optionBox = GetSystemMetrics(SM_CXMENUCHECK) + MulDiv(4, dpiX, 96);
+  for (const ControlDescription& control : description.controls) {
+    if (control.kind == ControlKind::kTextBox) continue;
+    HWND child = FindControl(form, control.name, control.index);
+    const std::string name = control.name + "(" + std::to_string(control.index) + ")";
+    if (child == nullptr) {
+      problems.push_back(name + ": no window");
+      continue;
+    }
+    RECT client{};
+    GetClientRect(child, &client);
+    HDC dc = GetDC(child);
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(child, WM_GETFONT, 0, 0)));
+    const std::wstring text = Widen(control.caption);
+    const bool wraps = control.kind == ControlKind::kLabel && control.wordWrap;
+    const int lead = control.kind == ControlKind::kOptionButton ? optionBox : 0;
+    SIZE extent{};
+    if (wraps) {
+      RECT lines{0, 0, client.right, 0};
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &lines,
+                DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+      extent = {lines.right, lines.bottom};
+    } else {
+      GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(child, dc);
+    if (lead + extent.cx > client.right) {
+      problems.push_back(name + " \"" + control.caption + "\": " + std::to_string(lead) + " + " +
+                         std::to_string(extent.cx) + " px wide in " + std::to_string(client.right) +
+                         " px");
+    }
+    if (extent.cy > client.bottom) {
+      problems.push_back(name + " \"" + control.caption + "\": " + std::to_string(extent.cy) +
+                         " px high in " + std::to_string(client.bottom) + " px");
+    }
+  }
+  return problems;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines) joined += line + "\n";
+  return joined;
+}
+
+// The face the system realises for `font`: what it was asked for, or the face the system's
+// substitutes put in for that name; anything else is a stand-in for a font that is missing.
+void ExpectFontInstalled(HFONT font) {
+  LOGFONTW asked{};
+  ASSERT_NE(GetObjectW(font, sizeof asked, &asked), 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  wchar_t realised[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, realised);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  wchar_t substitute[LF_FACESIZE] = {};
+  DWORD size = sizeof substitute;
+  RegGetValueW(HKEY_LOCAL_MACHINE,
+               L"Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes",
+               asked.lfFaceName, RRF_RT_REG_SZ, nullptr, substitute, &size);
+  EXPECT_TRUE(lstrcmpiW(realised, asked.lfFaceName) == 0 || lstrcmpiW(realised, substitute) == 0)
+      << Narrow(asked.lfFaceName) << " (" << Narrow(substitute) << ") is drawn as "
+      << Narrow(realised);
+}
+
+// The dialog font the layout was made for, and the symbol font the caption's close box is
+// drawn with (a letter where it is missing).
+TEST(FormWindowTest, TheDialogFontAndTheCaptionButtonFontAreInstalled) {
+  ExpectFontInstalled(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+  HFONT marlett = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SYMBOL_CHARSET, 0, 0, 0,
+                              0, L"Marlett");
+  ExpectFontInstalled(marlett);
+  DeleteObject(marlett);
+}
+
 // A picture of the window as the screen shows it, as a 32-bit top-down bitmap.
 struct Picture {
   int width = 0;
@@ -289,6 +375,7 @@ TEST(FormWindowTest, TheCardDialogIsLaidOutAsDescribed) {
     // the text box and back.
     const std::vector<std::string> round = TabRound(form, GetFocus());
     EXPECT_EQ(round, (std::vector<std::string>{"optType(5)", "txtAdress"}));
+    EXPECT_EQ(Lines(CaptionsThatDoNotFit(form, description)), "");
     CheckPicture(form, description, "card-dialog.bmp");
   });
   EXPECT_TRUE(inspected);
@@ -307,6 +394,7 @@ TEST(FormWindowTest, TheNetworkDialogIsLaidOutAsDescribed) {
     ExpectControlsAsDescribed(form, description, loaded);
     EXPECT_EQ(ControlNameOf(GetFocus()).name, "txtIP") << "the text box has the first focus";
     EXPECT_EQ(TabRound(form, GetFocus()), (std::vector<std::string>{"txtIP"}));
+    EXPECT_EQ(Lines(CaptionsThatDoNotFit(form, description)), "");
     CheckPicture(form, description, "network-dialog.bmp");
   });
   EXPECT_TRUE(inspected);

@@ -2,17 +2,51 @@
 """Runs a GoogleTest program of the Windows build under Wine on a virtual display of its own:
 Xvfb, and a Wine desktop window on it (without one, hiding a window waits on a window manager
 that is not there). The desktop's exit status is not the program's, so the verdict comes from
-the program's XML report. The pictures the program takes go to --screenshots."""
+the program's XML report. The pictures the program takes go to --screenshots, as the program
+writes them (BMP) and as PNG files beside them, for pages that show them."""
 
 import argparse
 import os
 import subprocess
 import sys
 import tempfile
+import struct
 import xml.etree.ElementTree as ElementTree
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32_com"))
 from wine_session import start_display, windows_path  # noqa: E402
+
+
+def bitmap_to_png(bitmap_path, png_path):
+    """A 32-bit uncompressed bitmap as an RGB PNG file."""
+    with open(bitmap_path, "rb") as source:
+        data = source.read()
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height, _, bits, compression = struct.unpack_from("<iiHHI", data, 18)
+    if bits != 32 or compression != 0:
+        raise ValueError(f"{bitmap_path}: not a 32-bit uncompressed bitmap")
+    top_down = height < 0
+    height = abs(height)
+    rows = []
+    for y in range(height):
+        row = y if top_down else height - 1 - y
+        start = offset + row * width * 4
+        line = bytearray(b"\0")  # no filter
+        for x in range(width):
+            blue, green, red = data[start + 4 * x:start + 4 * x + 3]
+            line += bytes((red, green, blue))
+        rows.append(bytes(line))
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    with open(png_path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        out.write(chunk(b"IDAT", zlib.compress(b"".join(rows), 9)))
+        out.write(chunk(b"IEND", b""))
 
 
 def main():
@@ -45,6 +79,10 @@ def main():
             if not os.path.exists(report):
                 print("no test report: the program did not run to its end")
                 return 1
+            for name in sorted(os.listdir(options.screenshots)):
+                if name.endswith(".bmp"):
+                    picture = os.path.join(options.screenshots, name)
+                    bitmap_to_png(picture, picture[:-len(".bmp")] + ".png")
             suites = ElementTree.parse(report).getroot()
             tests = int(suites.get("tests", "0"))
             failures = int(suites.get("failures", "0")) + int(suites.get("errors", "0"))

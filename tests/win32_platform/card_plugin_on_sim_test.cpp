@@ -63,7 +63,7 @@ class CardPluginOnSimTest : public ::testing::Test {
 TEST_F(CardPluginOnSimTest, A1512BGetsBothFirmwareImagesFromThePluginsFolderAndEveryFrame) {
   ASSERT_EQ(DmxSimAddIsaCard(288, DMXSIM_MODEL_1512B), 0);
   Configure(1);
-  InitAndEnable();
+  ASSERT_NO_FATAL_FAILURE(InitAndEnable());
   DmxSimCardState state{};
   DmxSimGetCardState(288, &state);
   EXPECT_EQ(state.starts, 2);
@@ -103,7 +103,7 @@ TEST_F(CardPluginOnSimTest, UsbInterfaceGetsFramesThroughTheDecoratedEntryPoint)
 TEST_F(CardPluginOnSimTest, ParallelInterfaceGetsTheOpeningAndEachChange) {
   ASSERT_EQ(DmxSimSetParallelStatus(DMXSIM_PARALLEL_READY, 2), 0);
   Configure(6, 0x378, 5);
-  InitAndEnable();
+  ASSERT_NO_FATAL_FAILURE(InitAndEnable());
   plugin_.Call("SetChannel", {1, 77});
   DmxSimParallelState parallel{};
   EXPECT_TRUE(PumpUntil([&] {
@@ -124,7 +124,7 @@ TEST_F(CardPluginOnSimTest, ParallelInterfaceGetsTheOpeningAndEachChange) {
 // Term writes all three settings back where Init read them.
 TEST_F(CardPluginOnSimTest, TermSavesTheSettingsInTheRegistry) {
   Configure(7, -5, 12);
-  InitAndEnable();
+  ASSERT_NO_FATAL_FAILURE(InitAndEnable());
   ASSERT_TRUE(plugin_.Call("Disable").Succeeded());
   store_.Save(title_, kSection, "CardType", "1");
   ASSERT_TRUE(plugin_.Call("Term").Succeeded());

@@ -1,5 +1,6 @@
 #include "platform/win32/win32_library_loader.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +13,8 @@
 
 namespace dmx::win32 {
 namespace {
+
+using ::testing::HasSubstr;
 
 namespace fs = std::filesystem;
 using test::ProgramFolder;
@@ -70,7 +73,7 @@ TEST_F(LibraryLoaderTest, ALibraryInThePluginsFolderIsLoadedByItsBaseName) {
 TEST_F(LibraryLoaderTest, ALibraryInTheCurrentDirectoryIsNeverLoaded) {
   EXPECT_EQ(LoadError(loader_, "dmxcwdonly"), 48);
   ASSERT_FALSE(traces_.empty());
-  EXPECT_NE(traces_.back().find("dmxcwdonly.dll"), std::string::npos) << traces_.back();
+  EXPECT_THAT(traces_.back(), HasSubstr("dmxcwdonly.dll"));
 }
 
 // The plug-in's own copy that cannot be loaded is not replaced by one found elsewhere.

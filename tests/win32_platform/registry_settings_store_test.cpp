@@ -1,5 +1,6 @@
 #include "platform/win32/registry_settings_store.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,8 @@
 
 namespace dmx::win32 {
 namespace {
+
+using ::testing::HasSubstr;
 
 const std::wstring kBranch = L"Software\\VB and VBA Program Settings\\";
 
@@ -131,7 +134,7 @@ TEST_F(RegistrySettingsStoreTest, AddressesTheRegistryCannotHoldAreRefused) {
       ADD_FAILURE() << "saved";
     } catch (const RuntimeError& error) {
       EXPECT_EQ(error.Number(), 5);
-      EXPECT_NE(error.Text().find("Invalid procedure call or argument"), std::string::npos);
+      EXPECT_THAT(error.Text(), HasSubstr("Invalid procedure call or argument"));
     }
     EXPECT_FALSE(KeyExists(kBranch + Widen(app_) + L"\\Plugins\\" + Widen(tooLong)));
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "tests/win32_platform/message_pump.h"
@@ -89,14 +91,21 @@ TEST_F(WindowTimerTest, ABusyTickIsNeitherOverlappedNorMadeUpFor) {
   }
 }
 
-TEST_F(WindowTimerTest, AnExceptionFromATickDoesNotStopTheTimer) {
+TEST_F(WindowTimerTest, AnExceptionFromATickIsTracedAndDoesNotStopTheTimer) {
   int ticks = 0;
-  WindowTimer timer(window_, 10, [&] {
-    ++ticks;
-    throw std::runtime_error("tick failed");
-  });
+  std::vector<std::string> traces;
+  WindowTimer timer(
+      window_, 10,
+      [&] {
+        ++ticks;
+        throw std::runtime_error("out of paper");
+      },
+      [&](const std::string& text) { traces.push_back(text); });
   timer.Start();
   EXPECT_TRUE(PumpUntil([&] { return ticks >= 3; }));
+  timer.Stop();
+  EXPECT_EQ(traces.size(), static_cast<std::size_t>(ticks));
+  EXPECT_EQ(traces.front(), "timer tick failed: out of paper");
 }
 
 // Each module has its own window and timers; one module's timer does not tick another's.
