@@ -8,6 +8,7 @@
 #include "client/object_creation.h"
 #include "host/host_command.h"
 #include "host/host_events.h"
+#include "host/record_watch.h"
 #include "host/status_text.h"
 
 namespace dmx::host {
@@ -58,6 +59,12 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
       Call(*call);
     } else if (const auto* wait = std::get_if<WaitStatement>(&statement)) {
       RunEventsFor(wait->milliseconds);
+    } else if (const auto* until = std::get_if<UntilStatement>(&statement)) {
+      try {
+        RunEventsUntilRecorded(until->text, until->deadlineMs);
+      } catch (const std::runtime_error& error) {
+        throw std::runtime_error("line " + std::to_string(line.lineNumber) + ": " + error.what());
+      }
     } else if (std::holds_alternative<NewStatement>(statement)) {
       client::ComPtr<IDispatch> instance;
       HRESULT hr = client::CreateObject(classId_, instance);

@@ -7,7 +7,8 @@ A script's header comments say what it needs:
   # plugin: FILE             the plug-in to register first (FILE.so / FILE.dll in the bin folder)
   # progid: PROGID           the class to run the script against
   # setting: SECTION KEY=VALUE   a stored setting of the host title "Script Host" beforehand
-  # sim: FILE.ini            the simulated machine (DMXSIM_CONFIG)
+  # sim: FILE.ini            the simulated machine (DMXSIM_CONFIG), with its record in a file
+                             of its own (DMXSIM_RECORD), which @until watches
   # windows: yes             a message box appears (on Windows: run under a virtual display)
   # status: N                the host's exit status when it is not 0; with NAME.stderr beside
                              it, each line of that file is a line of what the host said
@@ -165,6 +166,7 @@ def main():
             environment = {}
             if "sim" in fields:
                 environment["DMXSIM_CONFIG"] = system.path(os.path.join(HERE, fields["sim"]))
+                environment["DMXSIM_RECORD"] = system.path(os.path.join(scratch, "record.txt"))
             summary_expected = os.path.join(HERE, name + ".summary")
             summary = os.path.join(scratch, "summary.txt")
             if os.path.exists(summary_expected):
