@@ -86,7 +86,7 @@ int RunListen(const ListenOptions& options) {
     if (const int keys = output->InputDescriptor(); keys >= 0) {
       pollfd ready[] = {{socket->Descriptor(), POLLIN, 0}, {keys, POLLIN, 0}};
       if (poll(ready, 2, wait) > 0 && (ready[1].revents & POLLIN) != 0) output->ReadInput();
-      if (poll(ready, 1, 0) <= 0 || (ready[0].revents & POLLIN) == 0) {
+      if (poll(ready, 1, 0) <= 0 || (ready[0].revents & (POLLIN | POLLERR)) == 0) {
         output->Flush();
         continue;
       }
