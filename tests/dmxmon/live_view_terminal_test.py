@@ -90,6 +90,12 @@ def main():
         expect(lines[3].startswith("257:"), "grid not from 257", lines)
         expect(lines[18].startswith("497:"), "grid not to 512", lines)
 
+        # Channel 257 stays in view in hexadecimal (as far as the end allows) and is again the
+        # first channel back in decimal.
+        terminal.keys("h")
+        lines = terminal.wait_for("channels 145-512 of 512, levels hexadecimal")
+        terminal.keys("d")
+        lines = terminal.wait_for("channels 257-512 of 512, levels decimal")
         terminal.keys("Home", "h")
         lines = terminal.wait_for("channels 1-384 of 512, levels hexadecimal")
         expect(any(line.startswith("  1: 07 0E 15") for line in lines), "no hexadecimal", lines)

@@ -140,7 +140,7 @@ class LiveOutput final : public ListenOutput {
           format_ = LevelFormat::kHex;
           break;
         default:
-          firstRow_ = ScrolledRow(FitGrid(TerminalRowsAndColumns(), format_, firstRow_), key);
+          Scroll(key);
           break;
       }
       changed = true;
@@ -162,12 +162,21 @@ class LiveOutput final : public ListenOutput {
     return terminal;
   }
 
+  std::size_t FirstRow(TerminalSize size) const {
+    return firstChannel_ / FitGrid(size, format_, 0).perRow;
+  }
+
+  void Scroll(ViewKey key) {
+    const TerminalSize size = TerminalRowsAndColumns();
+    const GridLayout shown = FitGrid(size, format_, FirstRow(size));
+    // Kept where the layout puts it, so scrolling back starts from what is shown.
+    firstChannel_ = FitGrid(size, format_, ScrolledRow(shown, key)).firstRow * shown.perRow;
+  }
+
   void Draw() {
     resized = 0;
     const TerminalSize size = TerminalRowsAndColumns();
-    // Kept where the layout puts it, so scrolling back starts from what is shown.
-    firstRow_ = FitGrid(size, format_, firstRow_).firstRow;
-    std::fputs(RenderLiveView(content_, size, format_, firstRow_).c_str(), stdout);
+    std::fputs(RenderLiveView(content_, size, format_, FirstRow(size)).c_str(), stdout);
     std::fflush(stdout);
     content_.shown = content_.levels;
     lastDraw_ = Clock::now();
@@ -176,7 +185,9 @@ class LiveOutput final : public ListenOutput {
 
   LiveViewContent content_;
   LevelFormat format_;
-  std::size_t firstRow_ = 0;
+  // The channel the user scrolled to (0-based): a new format or terminal size shows the row
+  // that holds it, however many channels a row has then.
+  std::size_t firstChannel_ = 0;
   KeyInput keys_;
   std::string typed_;
   bool dirty_ = false;
