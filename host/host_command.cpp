@@ -21,13 +21,63 @@ int Fail(int status, const std::string& message) {
   return status;
 }
 
+namespace {
+
+constexpr const char* kUsageLines =
+    "usage: dmxhost register FILE\n"
+    "       dmxhost unregister FILE\n"
+    "       dmxhost run PROGID [SCRIPT|-]\n"
+    "       dmxhost --help\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Commands:\n"
+    "  register FILE       register the plug-in FILE for this user, as the system's\n"
+    "                      registration tool does\n"
+    "  unregister FILE     remove what registering FILE recorded\n"
+    "  run PROGID [SCRIPT] create the class PROGID and run SCRIPT against it (standard\n"
+    "                      input when SCRIPT is - or missing); one line is printed per call\n"
+    "\n"
+    "Script, one statement a line (blank lines and lines starting with # are skipped):\n"
+    "  Member ARG ...      call a member by name; an argument is a decimal integer or\n"
+    "                      \"text\" with \\\" and \\\\, both passed by reference\n"
+    "  @wait MS            run the event loop for MS milliseconds\n"
+    "  @until TEXT [MS]    run the event loop until the simulated machine records a line\n"
+    "                      with TEXT (\"text\" when it has blanks) in the file DMXSIM_RECORD\n"
+    "                      names, at most MS (default 5000) milliseconds; the script fails\n"
+    "                      when none comes\n"
+    "  @new                create another instance and make it current\n"
+    "  @use N              make instance N current (1 is the first)\n"
+    "  @box MS             the next message box stays up MS milliseconds, then is answered\n"
+    "  @dialog [hold MS] NAME=VALUE ... close\n"
+    "                      the next dialog is closed after setting these controls\n"
+    "\n"
+    "A call prints \"Member -> RESULT\", \"Member -> error N: TEXT\" when the plug-in\n"
+    "raised an error, or \"Member -> failed 0xHHHHHHHH (meaning)\" when the call failed.\n"
+    "\n"
+    "Exit status: 0 done, 1 a registration, the creation or the script failed,\n"
+    "2 wrong usage or a script that cannot be read.\n";
+
+}  // namespace
+
 int Usage() {
-  std::fputs(
-      "usage: dmxhost register FILE\n"
-      "       dmxhost unregister FILE\n"
-      "       dmxhost run PROGID [SCRIPT|-]\n",
-      stderr);
+  std::fputs(kUsageLines, stderr);
   return kUsage;
+}
+
+int Help() {
+  std::fputs(kUsageLines, stdout);
+  std::fputs(kHelp, stdout);
+  return 0;
+}
+
+void ReportRegistration(bool registered, const std::vector<std::string>& progIds,
+                        const std::string& file) {
+  const std::string done = registered ? "registered " : "unregistered ";
+  std::string lines;
+  if (progIds.empty()) lines = PrintableText(done + file) + "\n";
+  for (const auto& progId : progIds) lines += PrintableText(done + progId + " from " + file) + "\n";
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
 }
 
 std::optional<std::vector<ParsedLine>> ReadScript(const std::filesystem::path& path,

@@ -23,7 +23,16 @@ std::string HexStatus(std::int32_t status);
 // registry and settings texts, script lines) escaped, and gives `status` back.
 int Fail(int status, const std::string& message);
 
+// The usage lines on standard error; gives kUsage back.
 int Usage();
+
+// `dmxhost --help`: the commands, the script language and the exit statuses on standard output.
+int Help();
+
+// What `register`/`unregister` did, on standard output: "registered PROGID from FILE" for each
+// class the file holds ("registered FILE" when none could be named).
+void ReportRegistration(bool registered, const std::vector<std::string>& progIds,
+                        const std::string& file);
 
 // The script at `path`, or standard input when `fromInput`; nothing, after saying why on
 // standard error, when it cannot be read or parsed (nothing of it runs then).

@@ -3,26 +3,70 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "client/object_creation.h"
 #include "host/host_command.h"
 #include "host/script.h"
 #include "host/script_runner.h"
+#include "host/status_text.h"
 #include "platform/posix_system/registry_file.h"
 #include "platform/posix_system/user_interface.h"
 
 namespace {
 
+using dmx::host::DescribeStatus;
 using dmx::host::Fail;
-using dmx::host::HexStatus;
 using dmx::host::kFailed;
 using dmx::host::Usage;
 
-int CallRegistration(const char* file, const char* entryPoint) {
+// The reason the platform library kept for its last failure, after "; ".
+std::string Detail() {
+  const char* text = DmxLastErrorText();
+  return text != nullptr && *text != '\0' ? std::string("; ") + text : std::string();
+}
+
+bool EndsWithFolded(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         g_ascii_strcasecmp(text.c_str() + text.size() - suffix.size(), suffix.c_str()) == 0;
+}
+
+// The programmatic identifiers of the classes registered with `path` as their server.
+std::vector<std::string> ProgIdsServedBy(const std::string& path) {
+  std::vector<std::string> progIds;
+  GKeyFile* file = g_key_file_new();
+  if (g_key_file_load_from_file(file, dmx::posix::RegistryPath().c_str(), G_KEY_FILE_NONE,
+                                nullptr)) {
+    const std::string server = "\\InprocServer32";
+    gchar** groups = g_key_file_get_groups(file, nullptr);
+    for (gchar** group = groups; *group != nullptr; ++group) {
+      const std::string name = *group;
+      if (g_ascii_strncasecmp(name.c_str(), "CLSID\\", 6) != 0 || !EndsWithFolded(name, server)) {
+        continue;
+      }
+      gchar* value = g_key_file_get_string(file, *group, "@", nullptr);
+      const bool ours = value != nullptr && path == value;
+      g_free(value);
+      if (!ours) continue;
+      const std::string classKey = name.substr(0, name.size() - server.size());
+      if (auto progId = dmx::posix::RegistryValue(classKey + "\\ProgID", "")) {
+        progIds.push_back(*progId);
+      }
+    }
+    g_strfreev(groups);
+  }
+  g_key_file_free(file);
+  return progIds;
+}
+
+int CallRegistration(const char* file, bool registering) {
+  const char* entryPoint = registering ? "DllRegisterServer" : "DllUnregisterServer";
   std::error_code error;
   const std::string path = std::filesystem::canonical(file, error).string();
   if (error) return Fail(kFailed, std::string(file) + ": " + error.message());
@@ -30,11 +74,16 @@ int CallRegistration(const char* file, const char* entryPoint) {
   if (library == nullptr) return Fail(kFailed, "cannot load " + path + ": " + dlerror());
   auto entry = reinterpret_cast<HRESULT (*)()>(dlsym(library, entryPoint));
   if (entry == nullptr) return Fail(kFailed, path + " has no entry point " + entryPoint);
+  // Named before unregistering removes the names.
+  std::vector<std::string> progIds;
+  if (!registering) progIds = ProgIdsServedBy(path);
   HRESULT hr = entry();
   if (FAILED(hr)) {
-    return Fail(kFailed, std::string(entryPoint) + " of " + path + " failed: " + HexStatus(hr) +
-                             " " + DmxLastErrorText());
+    return Fail(kFailed, std::string(entryPoint) + " of " + path +
+                             " failed: " + DescribeStatus(hr) + Detail());
   }
+  if (registering) progIds = ProgIdsServedBy(path);
+  dmx::host::ReportRegistration(registering, progIds, path);
   return 0;
 }
 
@@ -46,8 +95,11 @@ int Run(const std::string& progId, const std::string& scriptPath) {
   dmx::ComPtr<IDispatch> first;
   const HRESULT hr = dmx::client::CreateObject(progId, classId, first);
   if (FAILED(hr)) {
-    return Fail(kFailed,
-                "cannot create " + progId + ": " + HexStatus(hr) + " " + DmxLastErrorText());
+    if (dmx::host::IsNotRegistered(hr)) {
+      return Fail(kFailed, "cannot create " + progId + ": " + DescribeStatus(hr) + "; " +
+                               dmx::host::NotRegisteredHint());
+    }
+    return Fail(kFailed, "cannot create " + progId + ": " + DescribeStatus(hr) + Detail());
   }
 
   // A person at a terminal answers the plug-ins' windows; otherwise they are printed.
@@ -68,8 +120,9 @@ int Run(const std::string& progId, const std::string& scriptPath) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string command = argv[1];
-  if (command == "register" && argc == 3) return CallRegistration(argv[2], "DllRegisterServer");
-  if (command == "unregister" && argc == 3) return CallRegistration(argv[2], "DllUnregisterServer");
+  if ((command == "--help" || command == "-h") && argc == 2) return dmx::host::Help();
+  if (command == "register" && argc == 3) return CallRegistration(argv[2], true);
+  if (command == "unregister" && argc == 3) return CallRegistration(argv[2], false);
   if (command == "run" && (argc == 3 || argc == 4)) return Run(argv[2], argc == 4 ? argv[3] : "-");
   return Usage();
 }

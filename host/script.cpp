@@ -120,8 +120,18 @@ DialogStatement ParseDialog(LineReader& reader) {
   }
 }
 
+UntilStatement ParseUntil(LineReader& reader) {
+  UntilStatement until;
+  if (reader.AtEnd()) reader.Fail("@until needs the text to wait for");
+  until.text = reader.Peek('"') ? reader.QuotedText() : reader.Word();
+  if (until.text.empty()) reader.Fail("@until needs the text to wait for");
+  if (!reader.AtEnd()) until.deadlineMs = Milliseconds(reader, "@until");
+  return until;
+}
+
 Statement ParseDirective(LineReader& reader, const std::string& word, std::size_t& instances) {
   if (word == "@wait") return WaitStatement{Milliseconds(reader, word)};
+  if (word == "@until") return ParseUntil(reader);
   if (word == "@box") return BoxStatement{Milliseconds(reader, word)};
   if (word == "@new") {
     if (!reader.AtEnd()) reader.Fail("@new takes no argument");

@@ -3,6 +3,9 @@
 //   Member arg ...        call a member by name; an argument is a decimal integer (a 32-bit
 //                         integer by reference) or "text" with \" and \\ (a string by reference)
 //   @wait MS              run the event loop for MS milliseconds
+//   @until TEXT [MS]      run the event loop until the simulated machine records a line with
+//                         TEXT (a word, or "text" with \" and \\), at most MS milliseconds
+//                         (default 5000); the script fails when none comes
 //   @new                  create another instance of the class and make it current
 //   @use N                make instance N current (1 is the first)
 //   @box WAIT_MS          the next message box stays up while the loop runs WAIT_MS ms
@@ -30,6 +33,10 @@ struct CallStatement {
 struct WaitStatement {
   std::uint32_t milliseconds;
 };
+struct UntilStatement {
+  std::string text;
+  std::uint32_t deadlineMs = 5000;
+};
 struct NewStatement {};
 struct UseStatement {
   std::size_t instance;  // 1-based
@@ -43,7 +50,7 @@ struct DialogStatement {
 };
 
 using Statement = std::variant<CallStatement, WaitStatement, NewStatement, UseStatement,
-                               BoxStatement, DialogStatement>;
+                               BoxStatement, DialogStatement, UntilStatement>;
 
 struct ParsedLine {
   int lineNumber;

@@ -8,6 +8,8 @@
 #include "client/object_creation.h"
 #include "host/host_command.h"
 #include "host/host_events.h"
+#include "host/record_watch.h"
+#include "host/status_text.h"
 
 namespace dmx::host {
 namespace {
@@ -34,9 +36,9 @@ std::string DescribeOutcome(const client::CallResult& call) {
       return "error " + std::to_string(number) + ": " + call.exception.description;
     }
     const SCODE scode = call.exception.Status();
-    if (FAILED(scode)) return "failed " + HexStatus(scode);
+    if (FAILED(scode)) return "failed " + DescribeStatus(scode);
   }
-  return "failed " + HexStatus(call.status);
+  return "failed " + DescribeStatus(call.status);
 }
 
 }  // namespace
@@ -57,12 +59,18 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
       Call(*call);
     } else if (const auto* wait = std::get_if<WaitStatement>(&statement)) {
       RunEventsFor(wait->milliseconds);
+    } else if (const auto* until = std::get_if<UntilStatement>(&statement)) {
+      try {
+        RunEventsUntilRecorded(until->text, until->deadlineMs);
+      } catch (const std::runtime_error& error) {
+        throw std::runtime_error("line " + std::to_string(line.lineNumber) + ": " + error.what());
+      }
     } else if (std::holds_alternative<NewStatement>(statement)) {
       ComPtr<IDispatch> instance;
       HRESULT hr = client::CreateObject(classId_, instance);
       if (FAILED(hr)) {
         throw std::runtime_error("line " + std::to_string(line.lineNumber) +
-                                 ": @new: cannot create another instance: " + HexStatus(hr));
+                                 ": @new: cannot create another instance: " + DescribeStatus(hr));
       }
       instances_.push_back(std::move(instance));
       current_ = instances_.size() - 1;

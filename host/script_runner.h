@@ -13,9 +13,9 @@
 namespace dmx::host {
 
 // One line of output for the result of a call: "Member -> True", "Member -> \"text\"",
-// "Member -> error N: TEXT" or "Member -> failed 0xHHHHHHHH". Control characters and broken
-// UTF-8 in the name and the texts are escaped (base/printable_text.h), so the line is one line
-// and holds every byte.
+// "Member -> error N: TEXT" or "Member -> failed 0xHHHHHHHH (meaning)". Control characters and
+// broken UTF-8 in the name and the texts are escaped (base/printable_text.h), so the line is one
+// line and holds every byte.
 std::string DescribeCall(const std::string& member, const client::CallResult& call);
 
 class ScriptRunner {

@@ -1,4 +1,4 @@
-// The @dialog line of dmxhost's script language: control values, an optional hold, the errors.
+// The @dialog and @until lines of dmxhost's script language: what they take, the errors.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -50,6 +50,31 @@ TEST(DialogLineTest, RefusesWhatItCannotRead) {
   for (const char* line :
        {"@dialog hold close", "@dialog hold -1 close", "@dialog hold x close",
         "@dialog txtIP=\"a\"", "@dialog txtIP=\"a\" hold 5 close", "@dialog close now"}) {
+    std::istringstream input(line);
+    EXPECT_THROW(ParseScript(input), ScriptError) << line;
+  }
+}
+
+TEST(UntilLineTest, TakesATextAndAnOptionalDeadline) {
+  const struct {
+    const char* line;
+    const char* text;
+    std::uint32_t deadlineMs;
+  } cases[] = {
+      {"@until DMXSEND", "DMXSEND", 5000},
+      {"@until \"in 0x123\" 300", "in 0x123", 300},
+      {"@until \"say \\\"hi\\\"\"", "say \"hi\"", 5000},
+  };
+  for (const auto& c : cases) {
+    std::istringstream input(c.line);
+    const std::vector<ParsedLine> lines = ParseScript(input);
+    ASSERT_EQ(lines.size(), 1u);
+    const auto* until = std::get_if<UntilStatement>(&lines[0].statement);
+    ASSERT_NE(until, nullptr) << c.line;
+    EXPECT_EQ(until->text, c.text);
+    EXPECT_EQ(until->deadlineMs, c.deadlineMs);
+  }
+  for (const char* line : {"@until", "@until \"\"", "@until x -1", "@until x 5 6", "@until \"x"}) {
     std::istringstream input(line);
     EXPECT_THROW(ParseScript(input), ScriptError) << line;
   }

@@ -51,9 +51,9 @@ TEST(TranscriptLineTest, EachOutcomeHasItsForm) {
       {"Enable", Raised(0, static_cast<SCODE>(0x800A01C5u), "Can't find DLL entry point"),
        "Enable -> error 453: Can't find DLL entry point"},
       {"Term", Raised(6, 0, "Overflow"), "Term -> error 6: Overflow"},
-      {"Init", Raised(0, E_OUTOFMEMORY, "ignored"), "Init -> failed 0x8007000E"},
-      {"Init", Raised(0, 0, ""), "Init -> failed 0x80020009"},
-      {"Inti", Failed(DISP_E_UNKNOWNNAME), "Inti -> failed 0x80020006"},
+      {"Init", Raised(0, E_OUTOFMEMORY, "ignored"), "Init -> failed 0x8007000E (out of memory)"},
+      {"Init", Raised(0, 0, ""), "Init -> failed 0x80020009 (exception occurred)"},
+      {"Inti", Failed(DISP_E_UNKNOWNNAME), "Inti -> failed 0x80020006 (unknown name)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DescribeCall(c.member, c.call), c.line);
@@ -70,7 +70,7 @@ TEST(TranscriptLineTest, NamesAndTextsPrintEscapedOnTheirLine) {
     std::string line;
   } cases[] = {
       {"a zero in the name", std::string("Init\0x", 6), Failed(DISP_E_UNKNOWNNAME),
-       R"(Init\x00x -> failed 0x80020006)"},
+       R"(Init\x00x -> failed 0x80020006 (unknown name))"},
       {"controls in a text result", "PluginName", text,
        "PluginName -> \"a\\x00b\\x0D\\x0A\\x1B[2J\xC3\xBC\""},
       {"an escape sequence in an error text", "Init",

@@ -7,8 +7,14 @@ A script's header comments say what it needs:
   # plugin: FILE             the plug-in to register first (FILE.so / FILE.dll in the bin folder)
   # progid: PROGID           the class to run the script against
   # setting: SECTION KEY=VALUE   a stored setting of the host title "Script Host" beforehand
-  # sim: FILE.ini            the simulated machine (DMXSIM_CONFIG)
+  # sim: FILE.ini            the simulated machine (DMXSIM_CONFIG), with its record in a file
+                             of its own (DMXSIM_RECORD), which @until watches
   # windows: yes             a message box appears (on Windows: run under a virtual display)
+  # status: N                the host's exit status when it is not 0; with NAME.stderr beside
+                             it, each line of that file is a line of what the host said
+                             ({bits} standing for the host's bitness)
+Without a plugin line nothing is registered. Registering and unregistering must say which class
+they registered from which file.
 With NAME.summary beside it, what the simulated machine's interfaces received at the end
 (DMXSIM_SUMMARY) must be that text too, where {n} stands for any count (of ticks, say).
 """
@@ -27,7 +33,7 @@ APPLICATION = "Script Host"
 
 
 def header(path):
-    fields = {"setting": [], "windows": "no"}
+    fields = {"setting": [], "windows": "no", "status": "0"}
     with open(path, encoding="utf-8") as script:
         for line in script:
             if not line.startswith("# ") or ":" not in line:
@@ -37,7 +43,7 @@ def header(path):
             if key == "setting":
                 section, assignment = value.rsplit(" ", 1)
                 fields["setting"].append((section, *assignment.split("=", 1)))
-            elif key in ("plugin", "progid", "sim", "windows"):
+            elif key in ("plugin", "progid", "sim", "windows", "status"):
                 fields[key] = value
     return fields
 
@@ -76,6 +82,9 @@ class LinuxHost:
 
     def plugin(self, name):
         return os.path.join(self.bin, name + ".so")
+
+    def registered_path(self, plugin):
+        return os.path.realpath(plugin)
 
     def finish(self):
         pass
@@ -124,6 +133,9 @@ class WindowsHost:
     def plugin(self, name):
         return self.path(os.path.join(self.bin, name + ".dll"))
 
+    def registered_path(self, plugin):
+        return plugin
+
     def finish(self):
         for settings in set(self.stored):
             run_to_files([self.loader, "reg", "delete", settings, "/f"], self.environment)
@@ -138,6 +150,7 @@ def main():
     parser.add_argument("--bin", required=True)
     parser.add_argument("--loader", help="Windows: Wine's loader of the build's bitness")
     parser.add_argument("--prefix", help="Windows: the build's Wine prefix")
+    parser.add_argument("--bits", default="64", help="the host's bitness")
     parser.add_argument("scripts", nargs="*", help="names of scripts (default: all)")
     options = parser.parse_args()
     names = options.scripts or sorted(f[:-7] for f in os.listdir(HERE) if f.endswith(".script"))
@@ -153,28 +166,49 @@ def main():
             environment = {}
             if "sim" in fields:
                 environment["DMXSIM_CONFIG"] = system.path(os.path.join(HERE, fields["sim"]))
+                environment["DMXSIM_RECORD"] = system.path(os.path.join(scratch, "record.txt"))
             summary_expected = os.path.join(HERE, name + ".summary")
             summary = os.path.join(scratch, "summary.txt")
             if os.path.exists(summary_expected):
                 environment["DMXSIM_SUMMARY"] = system.path(summary)
             if fields["windows"] == "yes" and options.system == "windows":
                 system.needs_windows()
-            plugin = system.plugin(fields["plugin"])
-            status, out, err = system.host("register", plugin, environment={})
-            if status != 0:
-                failures.append(f"{name}: register {plugin} failed: {err.strip()}")
-                continue
+            plugin = system.plugin(fields["plugin"]) if "plugin" in fields else None
+            if plugin is not None:
+                status, out, err = system.host("register", plugin, environment={})
+                said = f"registered {fields['progid']} from {system.registered_path(plugin)}"
+                if status != 0 or out.splitlines() != [said]:
+                    failures.append(f"{name}: register {plugin}: status {status}, said "
+                                    f"{out.strip()!r} not {said!r}: {err.strip()}")
+                    continue
             status, out, err = system.host("run", fields["progid"], system.path(script),
                                            environment=environment)
-            system.host("unregister", plugin, environment={})
+            if plugin is not None:
+                unstatus, unout, unerr = system.host("unregister", plugin, environment={})
+                said = f"unregistered {fields['progid']} from {system.registered_path(plugin)}"
+                if unstatus != 0 or unout.splitlines() != [said]:
+                    failures.append(f"{name}: unregister {plugin}: status {unstatus}, said "
+                                    f"{unout.strip()!r} not {said!r}: {unerr.strip()}")
+                    continue
             with open(os.path.join(HERE, name + ".expected"), encoding="utf-8") as expected:
                 want = expected.read().splitlines()
             got = out.splitlines()
-            if (status != 0 and system.display is None) or got != want or "dmxhost:" in err:
+            said_expected = os.path.join(HERE, name + ".stderr")
+            said_wrong = []
+            if os.path.exists(said_expected):
+                with open(said_expected, encoding="utf-8") as expected:
+                    said = err.replace("\r\n", "\n").splitlines()
+                    said_wrong = [line.replace("{bits}", options.bits)
+                                  for line in expected.read().splitlines()
+                                  if line.replace("{bits}", options.bits) not in said]
+            failed = (status != int(fields["status"]) and system.display is None) or \
+                (fields["status"] == "0" and "dmxhost:" in err)
+            if failed or got != want or said_wrong:
                 failures.append(f"{name}: status {status}\n  expected:\n    " +
                                 "\n    ".join(want) + "\n  printed:\n    " +
                                 "\n    ".join(got) + ("\n  stderr:\n    " + err.strip()
-                                                      if err.strip() else ""))
+                                                      if err.strip() else "") +
+                                "".join("\n  not said: " + line for line in said_wrong))
             elif os.path.exists(summary_expected):
                 with open(summary_expected, encoding="utf-8") as expected:
                     want = expected.read().splitlines()

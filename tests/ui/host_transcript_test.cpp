@@ -43,7 +43,7 @@ TEST_F(HostTranscriptTest, AZeroInAMemberNameIsPrintedEscapedAndCallsNothing) {
   std::string output;
   ASSERT_EQ(Run(std::string("Init\0x \"Show\" \"Scenara.out\"\nPluginName\n", 38), output), 0);
   EXPECT_EQ(output,
-            "Init\\x00x -> failed 0x80020006\n"
+            "Init\\x00x -> failed 0x80020006 (unknown name)\n"
             "PluginName -> \"Scenara Interface\"\n");
   // Init was not called, so nothing was read or saved for the title.
   EXPECT_FALSE(std::filesystem::exists(home.Settings() / "Show.ini"));

@@ -64,20 +64,16 @@ void PrintTo(const DissectCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class DissectorTest : public ::testing::TestWithParam<DissectCase> {};
-
-TEST_P(DissectorTest, DecodesTheFieldsOfTheBytesSent) {
-  const auto& c = GetParam();
+// What tshark decodes of `datagrams` in a capture file: the fields of each datagram, joined by
+// '|', a line each.
+void Decode(std::span<const UdpDatagram> datagrams, const std::vector<std::string>& fields,
+            std::string& out) {
   // Wireshark reads the user's profile and personal plug-ins from the home folder: a private
   // one, so an installed copy of the dissector cannot clash with this one.
   TempHome home;
   setenv("HOME", home.Root().c_str(), 1);
   const auto capture = home.Root() / "capture.pcap";
-  const UdpDatagram datagram =
-      c.toPlugin
-          ? UdpDatagram{{127, 0, 0, 1}, kReceiverPort, {127, 0, 0, 1}, kPluginPort, c.payload}
-          : UdpDatagram{{127, 0, 0, 1}, kPluginPort, {127, 0, 0, 1}, kReceiverPort, c.payload};
-  ASSERT_TRUE(WritePcap(capture, std::span(&datagram, 1)));
+  ASSERT_TRUE(WritePcap(capture, datagrams));
 
   g_autofree gchar* program = g_find_program_in_path("tshark");
   ASSERT_NE(program, nullptr) << "tshark is not installed (script/bootstrap installs it)";
@@ -86,7 +82,7 @@ TEST_P(DissectorTest, DecodesTheFieldsOfTheBytesSent) {
                                    "-X",    "lua_script:" + BinDir() + "/scenara_dissector.lua",
                                    "-T",    "fields",
                                    "-E",    "separator=|"};
-  for (const auto& field : c.fields) {
+  for (const auto& field : fields) {
     args.push_back("-e");
     args.push_back(field);
   }
@@ -94,7 +90,60 @@ TEST_P(DissectorTest, DecodesTheFieldsOfTheBytesSent) {
   ASSERT_TRUE(tshark.Started()) << tshark.Err();
   ASSERT_EQ(tshark.Finish(kGenerousMs), 0) << tshark.Err();
   EXPECT_EQ(tshark.Err().find("Lua"), std::string::npos) << tshark.Err();
-  EXPECT_EQ(tshark.Out(), c.expected + "\n") << tshark.Err();
+  out = tshark.Out();
+}
+
+class DissectorTest : public ::testing::TestWithParam<DissectCase> {};
+
+TEST_P(DissectorTest, DecodesTheFieldsOfTheBytesSent) {
+  const auto& c = GetParam();
+  const UdpDatagram datagram =
+      c.toPlugin
+          ? UdpDatagram{{127, 0, 0, 1}, kReceiverPort, {127, 0, 0, 1}, kPluginPort, c.payload}
+          : UdpDatagram{{127, 0, 0, 1}, kPluginPort, {127, 0, 0, 1}, kReceiverPort, c.payload};
+  std::string out;
+  ASSERT_NO_FATAL_FAILURE(Decode(std::span(&datagram, 1), c.fields, out));
+  EXPECT_EQ(out, c.expected + "\n");
+}
+
+// Between two ports of no protocol, the heuristic takes the four datagrams by their length and
+// fixed bytes, and nothing that only resembles them.
+TEST(DissectorHeuristicTest, RecognisesTheDatagramsOnAnyPortAndNothingElse) {
+  Bytes frame = PluginFrame({{1, 9}});
+  Bytes wrongCount = frame;
+  wrongCount[8] = 1;
+  const struct {
+    const char* label;
+    Bytes payload;
+    const char* tag;  // empty: left to plain UDP
+  } cases[] = {
+      {"frame", frame, "ESDD"},
+      {"poll", mon::BuildPoll(1), "ESPP"},
+      {"poll reply", Answer(1), "ESPR"},
+      {"acknowledgement", Answer(0), "ESAP"},
+      {"cut frame", Cut(frame, 520), ""},
+      {"frame with another channel count", wrongCount, ""},
+      {"poll with further bytes", Bytes{'E', 'S', 'P', 'P', 1, 0}, ""},
+      {"poll in lower case", Bytes{'e', 's', 'p', 'p', 1}, ""},
+      {"acknowledgement with other bytes", Bytes{'E', 'S', 'A', 'P', 0, 0}, ""},
+      {"reply without its zero bytes",
+       [] {
+         Bytes reply = Answer(1);
+         reply[5] = 1;
+         return reply;
+       }(),
+       ""},
+      {"foreign datagram", Bytes(28, 'x'), ""},
+  };
+  std::vector<UdpDatagram> datagrams;
+  std::string expected;
+  for (const auto& c : cases) {
+    datagrams.push_back({{127, 0, 0, 1}, 40001, {127, 0, 0, 2}, 40002, c.payload});
+    expected += std::string(c.tag) + "\n";
+  }
+  std::string out;
+  ASSERT_NO_FATAL_FAILURE(Decode(datagrams, {"scenara.tag"}, out));
+  EXPECT_EQ(out, expected);
 }
 
 const std::vector<std::string> kFrameFields = {"scenara.tag",

@@ -1,5 +1,8 @@
 #include "tools/dmxmon/listen_command.h"
 
+#include <poll.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,7 +40,7 @@ int RunListen(const ListenOptions& options) {
   std::fprintf(stderr, "dmxmon: listening on %s\n", listening.c_str());
   CatchStopSignals();
 
-  auto output = MakeListenOutput(listening);
+  auto output = MakeListenOutput(listening, options.levels);
   std::uint64_t frames = 0;
   std::uint64_t malformed = 0;
   std::vector<std::uint8_t> bytes;
@@ -59,6 +62,17 @@ int RunListen(const ListenOptions& options) {
       wait = *options.timeoutMs - static_cast<int>(quiet.count());
     }
     wait = ShorterWait(wait, output->PendingMs());
+
+    // Keys for the view wake the loop as datagrams do.
+    if (const int keys = output->InputDescriptor(); keys >= 0) {
+      pollfd ready[] = {{socket->Descriptor(), POLLIN, 0}, {keys, POLLIN, 0}};
+      if (poll(ready, 2, wait) > 0 && (ready[1].revents & POLLIN) != 0) output->ReadInput();
+      if (poll(ready, 1, 0) <= 0 || (ready[0].revents & (POLLIN | POLLERR)) == 0) {
+        output->Flush();
+        continue;
+      }
+      wait = 0;
+    }
 
     DatagramSocket::Wait result;
     try {

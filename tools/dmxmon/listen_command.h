@@ -5,13 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "tools/dmxmon/live_view.h"
+
 namespace dmx::mon {
 
 struct ListenOptions {
   std::string address = "0.0.0.0";
   std::uint16_t port = 3333;
-  std::optional<std::uint64_t> count;  // stop after this many valid frames
-  std::optional<int> timeoutMs;        // stop when nothing arrived for this long
+  std::optional<std::uint64_t> count;          // stop after this many valid frames
+  std::optional<int> timeoutMs;                // stop when nothing arrived for this long
+  LevelFormat levels = LevelFormat::kDecimal;  // in the live view
 };
 
 // Status 0 when the count was reached, on a timeout after at least one datagram, or when

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/common/frame_check.h"
+#include "tools/dmxmon/live_view.h"
 
 namespace dmx::mon {
 
@@ -17,11 +18,15 @@ class ListenOutput {
   // Milliseconds until the output wants Flush called, or -1 when it has nothing pending.
   virtual int PendingMs() const = 0;
   virtual void Flush() = 0;
+  // A descriptor with keys for the output to read when it is readable, or -1.
+  virtual int InputDescriptor() const { return -1; }
+  virtual void ReadInput() {}
   // Shows the last state and gives the terminal back.
   virtual void Finish() = 0;
 };
 
-// The live view when standard output is a terminal, lines otherwise.
-std::unique_ptr<ListenOutput> MakeListenOutput(const std::string& listening);
+// The live view when standard output is a terminal (levels written as `format`, keys read from
+// standard input when it is a terminal too), lines otherwise.
+std::unique_ptr<ListenOutput> MakeListenOutput(const std::string& listening, LevelFormat format);
 
 }  // namespace dmx::mon

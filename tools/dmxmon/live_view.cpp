@@ -7,71 +7,208 @@ namespace dmx::mon {
 namespace {
 
 constexpr std::size_t kLabelWidth = 4;  // "512:"
-constexpr std::size_t kCellWidth = 3;   // " FF"
+constexpr std::size_t kHeaderLines = 3;
+constexpr std::size_t kGapLines = 1;  // between the grid and the problems
 
-constexpr const char* kEndLine = "\x1b[K\n";
+constexpr const char* kClearLine = "\x1b[K";
 constexpr const char* kReset = "\x1b[0m";
 constexpr const char* kChanged = "\x1b[7m";
 constexpr const char* kZero = "\x1b[2m";
 constexpr const char* kLit = "\x1b[1m";
 
-void AddLine(std::string& view, std::string line, std::size_t columns) {
+std::size_t CellWidth(LevelFormat format) {
+  return format == LevelFormat::kHex ? 3 : 4;  // " FF", " 255", " 100"
+}
+
+const char* FormatName(LevelFormat format) {
+  switch (format) {
+    case LevelFormat::kPercent:
+      return "percent";
+    case LevelFormat::kHex:
+      return "hexadecimal";
+    default:
+      return "decimal";
+  }
+}
+
+std::string Cell(std::uint8_t level, LevelFormat format) {
+  char text[8];
+  switch (format) {
+    case LevelFormat::kPercent:
+      std::snprintf(text, sizeof text, "%3u", (level * 100u + 127u) / 255u);
+      break;
+    case LevelFormat::kHex:
+      std::snprintf(text, sizeof text, "%02X", level);
+      break;
+    default:
+      std::snprintf(text, sizeof text, "%3u", level);
+      break;
+  }
+  return text;
+}
+
+// One line of the view, cut to the width (`line` holds no escape sequences).
+std::string Fit(std::string line, std::size_t columns) {
   if (line.size() > columns) line.resize(columns);
-  view += line;
-  view += kEndLine;
+  return line;
+}
+
+std::size_t GridRowCount(std::size_t perRow) {
+  return (kChannelCount + perRow - 1) / perRow;
 }
 
 }  // namespace
 
-std::size_t GridColumns(std::size_t terminalColumns) {
-  std::size_t fit =
-      terminalColumns > kLabelWidth ? (terminalColumns - kLabelWidth) / kCellWidth : 0;
-  return std::clamp<std::size_t>(fit / 8 * 8, 8, 32);
+std::size_t GridLayout::LastChannel() const {
+  return std::min(kChannelCount, (firstRow + rows) * perRow);
 }
 
-std::string RenderLiveView(const LiveViewContent& content, std::size_t terminalColumns) {
-  std::string view = "\x1b[H";
-  AddLine(view,
-          "dmxmon  listening on " + content.listening + "  frames " +
-              std::to_string(content.frames) + "  malformed " + std::to_string(content.malformed),
-          terminalColumns);
-  AddLine(view,
-          content.sender.empty() ? "waiting for frames" : "latest frame from " + content.sender,
-          terminalColumns);
-  AddLine(view, "", terminalColumns);
+GridLayout FitGrid(TerminalSize size, LevelFormat format, std::size_t firstRow) {
+  GridLayout layout{};
+  const std::size_t fit =
+      size.columns > kLabelWidth ? (size.columns - kLabelWidth) / CellWidth(format) : 0;
+  layout.perRow = fit >= 8 ? std::min<std::size_t>(fit / 8 * 8, 32) : std::max<std::size_t>(fit, 1);
+  // The problems give up lines before the grid goes below one row.
+  const std::size_t around = kHeaderLines + kGapLines;
+  const std::size_t spare = size.rows > around + 1 ? size.rows - around - 1 : 0;
+  layout.problems = std::clamp<std::size_t>(spare, 1, kLiveViewProblems);
+  layout.rows = size.rows > around + layout.problems ? size.rows - around - layout.problems : 1;
+  const std::size_t total = GridRowCount(layout.perRow);
+  layout.rows = std::min(layout.rows, total);
+  layout.firstRow = std::min(firstRow, total - layout.rows);
+  return layout;
+}
 
-  const std::size_t perRow = GridColumns(terminalColumns);
-  for (std::size_t first = 0; first < kChannelCount; first += perRow) {
+std::string RenderLiveView(const LiveViewContent& content, TerminalSize size, LevelFormat format,
+                           std::size_t firstRow) {
+  const GridLayout layout = FitGrid(size, format, firstRow);
+  const std::size_t columns = size.columns;
+  std::vector<std::string> lines;
+  lines.push_back(Fit("dmxmon  listening on " + content.listening + "  frames " +
+                          std::to_string(content.frames) + "  malformed " +
+                          std::to_string(content.malformed),
+                      columns));
+  lines.push_back(
+      Fit(content.sender.empty() ? "waiting for frames" : "latest frame from " + content.sender,
+          columns));
+  const bool all = layout.rows == GridRowCount(layout.perRow);
+  lines.push_back(
+      Fit("channels " + std::to_string(layout.FirstChannel()) + "-" +
+              std::to_string(layout.LastChannel()) + " of " + std::to_string(kChannelCount) +
+              ", levels " + FormatName(format) +
+              (all ? "  [d/p/h: levels]" : "  [PgUp/PgDn/arrows: scroll, d/p/h: levels]"),
+          columns));
+
+  for (std::size_t row = layout.firstRow; row < layout.firstRow + layout.rows; ++row) {
+    const std::size_t first = row * layout.perRow;
     char label[8];
     std::snprintf(label, sizeof label, "%3zu:", first + 1);
-    view += label;
+    std::string line = label;
     // A style is switched only where it changes: a redraw stays a few kilobytes.
     const char* current = nullptr;
-    for (std::size_t i = first; i < first + perRow && i < kChannelCount; ++i) {
+    for (std::size_t i = first; i < first + layout.perRow && i < kChannelCount; ++i) {
       const std::uint8_t level = content.levels[i];
       const char* style = level != content.shown[i] ? kChanged : level == 0 ? kZero : kLit;
       if (style != current) {
-        view += kReset;
-        view += ' ';
-        view += style;
+        line += kReset;
+        line += ' ';
+        line += style;
         current = style;
       } else {
-        view += ' ';
+        line += ' ';
       }
-      char cell[4];
-      std::snprintf(cell, sizeof cell, "%02X", level);
-      view += cell;
+      line += Cell(level, format);
     }
-    view += kReset;
-    view += kEndLine;
+    line += kReset;
+    lines.push_back(std::move(line));
+  }
+  // The problems keep their lines at the bottom even when the whole grid fits above them.
+  while (lines.size() + kGapLines + layout.problems < size.rows) lines.emplace_back();
+  lines.emplace_back();
+  const std::size_t skipped =
+      content.problems.size() > layout.problems ? content.problems.size() - layout.problems : 0;
+  for (std::size_t i = 0; i < layout.problems; ++i) {
+    const std::size_t at = skipped + i;
+    lines.push_back(at < content.problems.size() ? Fit(content.problems[at], columns) : "");
   }
 
-  if (!content.problems.empty()) {
-    AddLine(view, "", terminalColumns);
-    for (const auto& problem : content.problems) AddLine(view, problem, terminalColumns);
+  // Each line cleared before it is written, so a line that fills the width keeps its last
+  // character; no line feed after the last line the terminal has.
+  std::string view = "\x1b[H";
+  const std::size_t shown = std::min(lines.size(), std::max<std::size_t>(size.rows, 1));
+  for (std::size_t i = 0; i < shown; ++i) {
+    view += kClearLine;
+    view += lines[i];
+    if (i + 1 < shown) view += '\n';
   }
   view += "\x1b[J";
   return view;
+}
+
+std::vector<ViewKey> TakeKeys(std::string& input) {
+  static const struct {
+    const char* bytes;
+    ViewKey key;
+  } kSequences[] = {
+      {"\x1b[A", ViewKey::kLineUp},   {"\x1bOA", ViewKey::kLineUp},
+      {"\x1b[B", ViewKey::kLineDown}, {"\x1bOB", ViewKey::kLineDown},
+      {"\x1b[5~", ViewKey::kPageUp},  {"\x1b[6~", ViewKey::kPageDown},
+      {"\x1b[H", ViewKey::kHome},     {"\x1bOH", ViewKey::kHome},
+      {"\x1b[1~", ViewKey::kHome},    {"\x1b[F", ViewKey::kEnd},
+      {"\x1bOF", ViewKey::kEnd},      {"\x1b[4~", ViewKey::kEnd},
+      {" ", ViewKey::kPageDown},      {"d", ViewKey::kDecimal},
+      {"p", ViewKey::kPercent},       {"h", ViewKey::kHex},
+  };
+  std::vector<ViewKey> keys;
+  std::size_t at = 0;
+  while (at < input.size()) {
+    const std::string_view rest = std::string_view(input).substr(at);
+    bool matched = false;
+    bool cut = false;
+    for (const auto& sequence : kSequences) {
+      const std::string_view bytes = sequence.bytes;
+      if (rest.starts_with(bytes)) {
+        keys.push_back(sequence.key);
+        at += bytes.size();
+        matched = true;
+        break;
+      }
+      if (bytes.starts_with(rest)) cut = true;
+    }
+    if (matched) continue;
+    if (cut) break;  // the rest of the sequence comes with the next read
+    if (rest.front() == '\x1b' && rest.size() > 1 && (rest[1] == '[' || rest[1] == 'O')) {
+      // An unknown sequence: skipped up to its final byte.
+      std::size_t end = 2;
+      while (end < rest.size() && (rest[end] < 0x40 || rest[end] > 0x7E)) ++end;
+      if (end >= rest.size()) break;
+      at += end + 1;
+      continue;
+    }
+    ++at;
+  }
+  input.erase(0, at);
+  return keys;
+}
+
+std::size_t ScrolledRow(const GridLayout& layout, ViewKey key) {
+  const std::size_t row = layout.firstRow;
+  switch (key) {
+    case ViewKey::kLineUp:
+      return row > 0 ? row - 1 : 0;
+    case ViewKey::kLineDown:
+      return row + 1;
+    case ViewKey::kPageUp:
+      return row > layout.rows ? row - layout.rows : 0;
+    case ViewKey::kPageDown:
+      return row + layout.rows;
+    case ViewKey::kHome:
+      return 0;
+    case ViewKey::kEnd:
+      return GridRowCount(layout.perRow);
+    default:
+      return row;
+  }
 }
 
 }  // namespace dmx::mon

@@ -1,11 +1,15 @@
-// The live view on a terminal: a status header, the 512 levels as a grid of hexadecimal cells
-// fitted to the terminal's width, and the latest malformed datagrams. Drawn over the previous
-// view in place (cursor home, each line cleared to its end).
+// The live view on a terminal: a status header, the levels as a grid fitted to the terminal,
+// and the latest malformed datagrams. The header stays on the top lines and the problems on the
+// bottom lines whatever the size; the grid gets the lines between and shows as many rows of
+// channels as fit, from a first row the user scrolls to. Drawn over the previous view in place
+// (cursor home, each line cleared before it is written, never a line feed after the last line,
+// so the terminal does not scroll).
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "tools/common/frame_check.h"
 
@@ -23,9 +27,52 @@ struct LiveViewContent {
 
 inline constexpr std::size_t kLiveViewProblems = 4;
 
-// Channels per grid row for a terminal this wide: a multiple of 8 from 8 to 32.
-std::size_t GridColumns(std::size_t terminalColumns);
+// How a level is written: 0-255, 0-100 (percent, rounded) or 00-FF.
+enum class LevelFormat { kDecimal, kPercent, kHex };
 
-std::string RenderLiveView(const LiveViewContent& content, std::size_t terminalColumns);
+struct TerminalSize {
+  std::size_t rows = 24;
+  std::size_t columns = 80;
+};
+
+// Where the grid goes for a terminal of this size.
+struct GridLayout {
+  std::size_t perRow;    // channels per grid row: a multiple of 8 up to 32 (fewer only where
+                         // not even 8 fit)
+  std::size_t rows;      // grid rows that fit, at least 1
+  std::size_t firstRow;  // the first row shown, 0-based, so that the last page is full
+  std::size_t problems;  // lines kept for malformed datagrams at the bottom
+  std::size_t FirstChannel() const { return firstRow * perRow + 1; }
+  std::size_t LastChannel() const;
+};
+
+// `firstRow` as asked by scrolling; the layout moves it back where it would leave the end of the
+// universe above the bottom of the grid.
+GridLayout FitGrid(TerminalSize size, LevelFormat format, std::size_t firstRow);
+
+std::string RenderLiveView(const LiveViewContent& content, TerminalSize size, LevelFormat format,
+                           std::size_t firstRow);
+
+// What a key pressed in the live view asks for.
+enum class ViewKey {
+  kNone,
+  kLineUp,
+  kLineDown,
+  kPageUp,
+  kPageDown,
+  kHome,
+  kEnd,
+  kDecimal,
+  kPercent,
+  kHex
+};
+
+// The keys in `input` as the terminal sends them (arrows, PageUp/PageDown, Home/End, space,
+// d, p, h), in order; bytes of nothing known are skipped. An escape sequence cut at the end of
+// `input` is left in it for the next read.
+std::vector<ViewKey> TakeKeys(std::string& input);
+
+// The first row after `key` on a grid laid out as `layout` (before it is fitted again).
+std::size_t ScrolledRow(const GridLayout& layout, ViewKey key);
 
 }  // namespace dmx::mon

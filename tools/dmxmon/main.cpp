@@ -21,6 +21,7 @@ using dmx::mon::UsageError;
 
 constexpr const char* kUsage =
     "usage: dmxmon listen [--address ADDR] [--port PORT] [--count N] [--timeout MS]\n"
+    "                     [--levels dec|percent|hex]\n"
     "       dmxmon poll HOST PORT [--selector N] [--timeout MS]\n"
     "       dmxmon COMMAND --help\n";
 
@@ -40,6 +41,7 @@ int Listen(int argc, char** argv) {
   g_autofree gchar* port = nullptr;
   g_autofree gchar* count = nullptr;
   g_autofree gchar* timeout = nullptr;
+  g_autofree gchar* levels = nullptr;
   GOptionEntry entries[] = {
       {"address", 'a', 0, G_OPTION_ARG_STRING, &address,
        "Local address to listen on (default 0.0.0.0; IPv6 literals work too)", "ADDR"},
@@ -48,13 +50,18 @@ int Listen(int argc, char** argv) {
       {"count", 'c', 0, G_OPTION_ARG_STRING, &count, "Stop after N valid frames", "N"},
       {"timeout", 't', 0, G_OPTION_ARG_STRING, &timeout,
        "Stop when no datagram arrived for MS milliseconds", "MS"},
+      {"levels", 'l', 0, G_OPTION_ARG_STRING, &levels,
+       "Levels in the live view: dec (0-255, the default), percent (0-100) or hex (00-FF)",
+       "FORMAT"},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
   dmx::mon::ListenOptions options;
   try {
     ParseOptions("listen", "",
                  "Receives frame datagrams, reports malformed ones and shows the universe: a\n"
                  "live view on a terminal, otherwise one line per frame with the sender and the\n"
-                 "channels that changed.",
+                 "channels that changed. In the live view PageUp/PageDown, the arrow keys,\n"
+                 "Home/End and space scroll the channels; d, p and h show the levels in\n"
+                 "decimal, percent and hexadecimal.",
                  entries, argc, argv);
     if (argc > 1) throw UsageError(std::string("unexpected argument '") + argv[1] + "'");
     if (address != nullptr) options.address = address;
@@ -64,6 +71,18 @@ int Listen(int argc, char** argv) {
     if (count != nullptr) options.count = Number(count, "--count", 1, G_MAXUINT64);
     if (timeout != nullptr) {
       options.timeoutMs = static_cast<int>(Number(timeout, "--timeout", 1, INT_MAX));
+    }
+    if (levels != nullptr) {
+      const std::string format = levels;
+      if (format == "dec") {
+        options.levels = dmx::mon::LevelFormat::kDecimal;
+      } else if (format == "percent") {
+        options.levels = dmx::mon::LevelFormat::kPercent;
+      } else if (format == "hex") {
+        options.levels = dmx::mon::LevelFormat::kHex;
+      } else {
+        throw UsageError("--levels: expected dec, percent or hex, not '" + format + "'");
+      }
     }
   } catch (const UsageError& error) {
     std::fprintf(stderr, "dmxmon listen: %s\n%s", error.Text().c_str(), kUsage);

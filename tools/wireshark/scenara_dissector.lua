@@ -1,7 +1,16 @@
--- Wireshark dissector for the network plug-in's datagrams on UDP port 3333: the frame "ESDD"
--- with the universe, the poll "ESPP" and its two answers, the poll reply "ESPR" and the
--- acknowledgement "ESAP". A datagram that breaks its layout is marked malformed (expert group
--- Malformed), with every field it does have still decoded.
+-- Wireshark dissector for the network plug-in's datagrams: the frame "ESDD" with the universe,
+-- the poll "ESPP" and its two answers, the poll reply "ESPR" and the acknowledgement "ESAP".
+-- A datagram that breaks its layout is marked malformed (expert group Malformed), with every
+-- field it does have still decoded.
+--
+-- On UDP port 3333 every datagram is decoded. Polls and their answers travel between ports the
+-- systems chose, so on any other port a heuristic ("scenara_udp", on by default) recognises the
+-- four datagrams by their fixed bytes and exact length: a 521-byte frame with its whole 9-byte
+-- header, a 5-byte poll, a 28-byte reply with its 6 zero bytes after the tag, the 6-byte
+-- acknowledgement. That leaves a foreign datagram only when it has these lengths and bytes, and
+-- Wireshark asks heuristics only about what no port's dissector took. Anything else off port
+-- 3333 (a cut frame, a poll with further bytes) needs "Decode As"; the heuristic can be turned
+-- off under Analyze > Enabled Protocols.
 --
 -- Install: copy this file into Wireshark's personal Lua plug-in folder (`tshark -G folders`
 -- names it, on Linux ~/.local/lib/wireshark/plugins/), or load it for one run with
@@ -183,3 +192,29 @@ function scenara.dissector(tvb, pinfo, root)
 end
 
 DissectorTable.get("udp.port"):add(PORT, scenara)
+
+-- Byte `at` of the datagram is `value`, for each pair.
+local function holds(tvb, bytes)
+  for at, value in pairs(bytes) do
+    if tvb(at, 1):uint() ~= value then return false end
+  end
+  return true
+end
+
+local E, S, D, P, R, A = 0x45, 0x53, 0x44, 0x50, 0x52, 0x41
+-- The bytes each datagram always has, by offset, under its length.
+local recognised = {
+  [FRAME_LENGTH] = {[0] = E, S, D, D, 0x00, 0x01, 0x01, CHANNELS % 256, math.floor(CHANNELS / 256)},
+  [5] = {[0] = E, S, P, P},
+  [REPLY_LENGTH] = {[0] = E, S, P, R, 0, 0, 0, 0, 0, 0},
+  [ACK_LENGTH] = {[0] = E, S, A, P, 0xFF, 0x00},
+}
+
+local function heuristic(tvb, pinfo, root)
+  local bytes = recognised[tvb:len()]
+  if not bytes or not holds(tvb, bytes) then return false end
+  scenara.dissector(tvb, pinfo, root)
+  return true
+end
+
+scenara:register_heuristic("udp", heuristic)

@@ -1,0 +1,16 @@
+// What @until waits for: a line the simulated machine appends to its record (the file
+// DMXSIM_RECORD names, written line by line as the plug-in reaches the stand-in hardware),
+// watched from the host while the event loop runs, the same on both systems.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dmx::host {
+
+// Runs the event loop until a line containing `text` is appended to the record after the call
+// began, at most `deadlineMs`. Raises std::runtime_error when the record is not set or cannot
+// be read, or when no such line came in time.
+void RunEventsUntilRecorded(const std::string& text, std::uint32_t deadlineMs);
+
+}  // namespace dmx::host
