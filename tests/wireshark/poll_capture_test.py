@@ -3,8 +3,10 @@
 dissector: the polls and their answers travel between ports the systems chose, and the
 heuristic must decode them there; with the heuristic turned off they stay plain UDP.
 
-Captures on the loopback interface, so it belongs in a private network namespace (as every
-test here runs); where capturing is not allowed it is skipped (status 77)."""
+Captures on the loopback interface, where the other tests send at the same time: so it runs
+itself in a private network namespace with loopback alone (a plain one as root, else one owned by
+a user namespace); where no namespace can be made or capturing is not allowed it is skipped
+(status 77)."""
 
 import argparse
 import os
@@ -34,7 +36,23 @@ def read(path):
         return file.read()
 
 
+def in_private_network():
+    """Runs this script again inside a network namespace of its own, and gives its status."""
+    for unshare in (["unshare", "-n"], ["unshare", "-r", "-n"]):
+        if subprocess.run(unshare + ["true"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            continue
+        environment = dict(os.environ, DMX_CAPTURE_PRIVATE_NETWORK="1")
+        return subprocess.run(unshare + ["sh", "-c", 'ip link set lo up && exec "$0" "$@"',
+                                         sys.executable, os.path.abspath(__file__),
+                                         *sys.argv[1:]], env=environment).returncode
+    print("skipped: no private network namespace can be made here")
+    return SKIP
+
+
 def main():
+    if os.environ.get("DMX_CAPTURE_PRIVATE_NETWORK") != "1":
+        return in_private_network()
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
     options = parser.parse_args()
