@@ -74,8 +74,8 @@ LONG RegistryBranch::Delete(const std::string& key) {
 }
 
 RegistryClassRegistry::RegistryClassRegistry(ClassesBranch& machine, ClassesBranch& user,
-                                             TypeLibraryRegistrar registrar)
-    : machine_(machine), user_(user), registrar_(std::move(registrar)) {}
+                                             TypeLibraryRegistrar registrar, bool userOnly)
+    : machine_(machine), user_(user), registrar_(std::move(registrar)), userOnly_(userOnly) {}
 
 ClassesBranch& RegistryClassRegistry::Target() const {
   return scope_ == Scope::kUser ? user_ : machine_;
@@ -101,7 +101,7 @@ void RegistryClassRegistry::Write(const RegistryEntry& entry, std::vector<std::s
 }
 
 void RegistryClassRegistry::SetValues(const std::vector<RegistryEntry>& entries) {
-  scope_ = Scope::kUndecided;
+  scope_ = userOnly_ ? Scope::kUser : Scope::kUndecided;
   std::vector<std::string> created;
   try {
     for (const auto& entry : entries) Write(entry, created);
@@ -116,7 +116,7 @@ void RegistryClassRegistry::DeleteKey(const std::string& key) {
   // Both branches, whichever registration wrote the key; the user's is always writable, so a
   // refused machine key does not keep it.
   LONG userStatus = user_.Delete(key);
-  LONG machineStatus = machine_.Delete(key);
+  LONG machineStatus = userOnly_ ? ERROR_SUCCESS : machine_.Delete(key);
   if (userStatus != ERROR_SUCCESS) throw RegistryError(user_, key, userStatus);
   if (machineStatus != ERROR_SUCCESS) throw RegistryError(machine_, key, machineStatus);
 }
@@ -149,7 +149,7 @@ HRESULT RegisterTypeLibraryForUser(ITypeLib* library, OLECHAR* path, OLECHAR* fo
 }  // namespace
 
 bool RegistryClassRegistry::OtherBitnessHas(const std::string& key) const {
-  return machine_.ExistsForOtherBitness(key) || user_.ExistsForOtherBitness(key);
+  return (!userOnly_ && machine_.ExistsForOtherBitness(key)) || user_.ExistsForOtherBitness(key);
 }
 
 HRESULT RegisterTypeLibraryWithSystem(const std::wstring& path, bool perUser) {
@@ -165,19 +165,31 @@ HRESULT RegisterTypeLibraryWithSystem(const std::wstring& path, bool perUser) {
   return hr;
 }
 
+namespace {
+
+ClassRegistry& SystemClassRegistry(bool userOnly) {
+  static RegistryBranch machine(HKEY_LOCAL_MACHINE, "Software\\Classes",
+                                "HKEY_LOCAL_MACHINE\\Software\\Classes");
+  static RegistryBranch user(HKEY_CURRENT_USER, "Software\\Classes",
+                             "HKEY_CURRENT_USER\\Software\\Classes");
+  // Made anew for each registration, which decides again where its keys go.
+  static std::optional<RegistryClassRegistry> registry;
+  registry.emplace(machine, user, RegisterTypeLibraryWithSystem, userOnly);
+  return *registry;
+}
+
+}  // namespace
+
+ClassRegistry& CurrentUserOnlyClassRegistry() {
+  return SystemClassRegistry(true);
+}
+
 }  // namespace dmx::win32
 
 namespace dmx {
 
 ClassRegistry& UserClassRegistry() {
-  static win32::RegistryBranch machine(HKEY_LOCAL_MACHINE, "Software\\Classes",
-                                       "HKEY_LOCAL_MACHINE\\Software\\Classes");
-  static win32::RegistryBranch user(HKEY_CURRENT_USER, "Software\\Classes",
-                                    "HKEY_CURRENT_USER\\Software\\Classes");
-  // Made anew for each registration, which decides again where its keys go.
-  static std::optional<win32::RegistryClassRegistry> registry;
-  registry.emplace(machine, user, win32::RegisterTypeLibraryWithSystem);
-  return *registry;
+  return win32::SystemClassRegistry(false);
 }
 
 }  // namespace dmx

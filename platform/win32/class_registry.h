@@ -5,6 +5,10 @@
 // branch refuses the first key (a user without administrator rights), everything goes to the
 // user's own branch (HKCU\Software\Classes) instead, the type library included. Removing a key
 // removes it from both branches, so unregistering undoes either kind of registration.
+//
+// A registration asked for the current user only (an installation for one user) writes and
+// removes the user's branch alone, whatever the machine's would allow: it neither lands in nor
+// takes away what an installation for all users recorded.
 #pragma once
 
 #include <windows.h>
@@ -59,9 +63,10 @@ class RegistryClassRegistry final : public ClassRegistry {
   // Returns the system's status.
   using TypeLibraryRegistrar = std::function<HRESULT(const std::wstring& path, bool perUser)>;
 
-  // The branches are borrowed.
-  RegistryClassRegistry(ClassesBranch& machine, ClassesBranch& user,
-                        TypeLibraryRegistrar registrar);
+  // The branches are borrowed. With `userOnly`, the machine's branch is never written, removed
+  // from or asked.
+  RegistryClassRegistry(ClassesBranch& machine, ClassesBranch& user, TypeLibraryRegistrar registrar,
+                        bool userOnly = false);
 
   // The first value decides the branch for all of them. When one cannot be written, the keys
   // this call created are removed again.
@@ -81,10 +86,14 @@ class RegistryClassRegistry final : public ClassRegistry {
   ClassesBranch& machine_;
   ClassesBranch& user_;
   TypeLibraryRegistrar registrar_;
+  bool userOnly_;
   Scope scope_ = Scope::kUndecided;
 };
 
 // The system's type library registration (RegisterTypeLib / RegisterTypeLibForUser).
 HRESULT RegisterTypeLibraryWithSystem(const std::wstring& path, bool perUser);
+
+// The registry of the running user, for a registration of that user only (see above).
+ClassRegistry& CurrentUserOnlyClassRegistry();
 
 }  // namespace dmx::win32

@@ -77,13 +77,15 @@ class ClassRegistryTest : public ::testing::Test {
   }
 
   // A registry whose machine branch refuses writes or not.
-  RegistryClassRegistry Registry(bool machineRefuses) {
+  RegistryClassRegistry Registry(bool machineRefuses, bool userOnly = false) {
     machineBranch_.refuses = machineRefuses;
-    return RegistryClassRegistry(machineBranch_, userBranch_,
-                                 [this](const std::wstring& path, bool perUser) {
-                                   registrarCalls_.push_back({path, perUser});
-                                   return registrarStatus_;
-                                 });
+    return RegistryClassRegistry(
+        machineBranch_, userBranch_,
+        [this](const std::wstring& path, bool perUser) {
+          registrarCalls_.push_back({path, perUser});
+          return registrarStatus_;
+        },
+        userOnly);
   }
 
   // Whether any key of the registration is in `branch`.
@@ -210,6 +212,30 @@ TEST_F(ClassRegistryTest, UnregistrationRemovesBothBranchesAndOnlyTheirKeys) {
   }
   // Nothing left to remove is no failure.
   EXPECT_EQ(server_.Unregister(registry), S_OK);
+}
+
+// An installation for one user registers there even where the machine's branch could be
+// written, and its removal leaves an installation for all users registered.
+TEST_F(ClassRegistryTest, TheCurrentUserOnlyRegistrationKeepsToTheUsersBranch) {
+  RegistryClassRegistry machineRegistration = Registry(false);
+  ASSERT_EQ(server_.Register(machineRegistration, kModulePath), S_OK);
+  RegistryClassRegistry userOnly = Registry(false, true);
+  ASSERT_EQ(server_.Register(userOnly, kModulePath), S_OK);
+  EXPECT_EQ(userOnly.WrittenTo(), RegistryClassRegistry::Scope::kUser);
+  ExpectRegistration(user_, userOnly.TypeLibraryPlatform());
+  ASSERT_EQ(registrarCalls_.size(), 2u);
+  EXPECT_TRUE(registrarCalls_[1].perUser);
+
+  ASSERT_EQ(server_.Unregister(userOnly), S_OK);
+  EXPECT_FALSE(HoldsRegistration(user_));
+  ExpectRegistration(machine_, machineRegistration.TypeLibraryPlatform());
+
+  // A failed one leaves nothing in either branch.
+  ASSERT_EQ(server_.Unregister(machineRegistration), S_OK);
+  userBranch_.failFrom = 3;
+  EXPECT_EQ(server_.Register(userOnly, kModulePath), SELFREG_E_CLASS);
+  EXPECT_FALSE(HoldsRegistration(user_));
+  EXPECT_FALSE(HoldsRegistration(machine_));
 }
 
 }  // namespace
