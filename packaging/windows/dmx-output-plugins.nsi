@@ -354,6 +354,8 @@ was stopped and undone: nothing of ${PRODUCT} ${DMX_VERSION} is installed."
 !macroend
 
 Function RollBack
+  ; Out of the folder, which cannot be removed while it is the current one.
+  SetOutPath "$TEMP"
   !insertmacro UnregisterAll
   !insertmacro RemoveFiles
 FunctionEnd
