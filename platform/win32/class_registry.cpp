@@ -51,14 +51,29 @@ bool RegistryBranch::Exists(const std::string& key) {
   return static_cast<bool>(RegistryKey::OpenForReading(root_, Join(key), status));
 }
 
-bool RegistryBranch::ExistsForOtherBitness(const std::string& key) {
-  REGSAM otherView = KEY_WOW64_32KEY;
+namespace {
+
+// The registry view of the system's other bitness; false where there is only one.
+bool OtherView(REGSAM& view) {
+  view = KEY_WOW64_32KEY;
   if (sizeof(void*) == 4) {
     // A 32-bit program has another bitness only on 64-bit Windows.
     BOOL wow64 = FALSE;
     if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64) return false;
-    otherView = KEY_WOW64_64KEY;
+    view = KEY_WOW64_64KEY;
   }
+  return true;
+}
+
+bool Missing(LONG status) {
+  return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+bool RegistryBranch::ExistsForOtherBitness(const std::string& key) {
+  REGSAM otherView = 0;
+  if (!OtherView(otherView)) return false;
   HKEY opened = nullptr;
   if (RegOpenKeyExW(root_, Widen(Join(key)).c_str(), 0, KEY_QUERY_VALUE | otherView, &opened) !=
       ERROR_SUCCESS) {
@@ -66,6 +81,23 @@ bool RegistryBranch::ExistsForOtherBitness(const std::string& key) {
   }
   RegCloseKey(opened);
   return true;
+}
+
+LONG RegistryBranch::DeleteForOtherBitness(const std::string& key) {
+  REGSAM otherView = 0;
+  if (!OtherView(otherView)) return ERROR_SUCCESS;
+  const std::wstring path = Widen(Join(key));
+  HKEY opened = nullptr;
+  LONG status =
+      RegOpenKeyExW(root_, path.c_str(), 0, KEY_READ | KEY_WRITE | DELETE | otherView, &opened);
+  if (Missing(status)) return ERROR_SUCCESS;
+  if (status != ERROR_SUCCESS) return status;
+  // What is below it, then the key itself, both in that view.
+  status = RegDeleteTreeW(opened, nullptr);
+  RegCloseKey(opened);
+  if (status != ERROR_SUCCESS) return status;
+  status = RegDeleteKeyExW(root_, path.c_str(), otherView, 0);
+  return Missing(status) ? ERROR_SUCCESS : status;
 }
 
 LONG RegistryBranch::Delete(const std::string& key) {
@@ -117,6 +149,13 @@ void RegistryClassRegistry::DeleteKey(const std::string& key) {
   // refused machine key does not keep it.
   LONG userStatus = user_.Delete(key);
   LONG machineStatus = userOnly_ ? ERROR_SUCCESS : machine_.Delete(key);
+  if (userStatus != ERROR_SUCCESS) throw RegistryError(user_, key, userStatus);
+  if (machineStatus != ERROR_SUCCESS) throw RegistryError(machine_, key, machineStatus);
+}
+
+void RegistryClassRegistry::DeleteKeyForOtherBitness(const std::string& key) {
+  LONG userStatus = user_.DeleteForOtherBitness(key);
+  LONG machineStatus = userOnly_ ? ERROR_SUCCESS : machine_.DeleteForOtherBitness(key);
   if (userStatus != ERROR_SUCCESS) throw RegistryError(user_, key, userStatus);
   if (machineStatus != ERROR_SUCCESS) throw RegistryError(machine_, key, machineStatus);
 }

@@ -32,6 +32,8 @@ class ClassesBranch {
   virtual bool Exists(const std::string& key) = 0;
   // In the view of the system's other bitness; false where there is only one.
   virtual bool ExistsForOtherBitness(const std::string& key) = 0;
+  // Delete in that view; ERROR_SUCCESS where there is only one.
+  virtual LONG DeleteForOtherBitness(const std::string& key) = 0;
   // For error texts: "HKEY_LOCAL_MACHINE\Software\Classes".
   virtual std::string Name() const = 0;
 };
@@ -46,6 +48,7 @@ class RegistryBranch final : public ClassesBranch {
   LONG Delete(const std::string& key) override;
   bool Exists(const std::string& key) override;
   bool ExistsForOtherBitness(const std::string& key) override;
+  LONG DeleteForOtherBitness(const std::string& key) override;
   std::string Name() const override { return name_; }
 
  private:
@@ -75,6 +78,7 @@ class RegistryClassRegistry final : public ClassRegistry {
   std::string TypeLibraryPlatform() const override;
   void RegisterTypeLibrary(const std::string& modulePath) override;
   bool OtherBitnessHas(const std::string& key) const override;
+  void DeleteKeyForOtherBitness(const std::string& key) override;
 
   // Where the keys written so far went; decided by the first key.
   Scope WrittenTo() const { return scope_; }

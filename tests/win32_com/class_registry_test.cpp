@@ -45,11 +45,16 @@ class TestBranch final : public ClassesBranch {
   LONG Delete(const std::string& key) override { return keys_.Delete(key); }
   bool Exists(const std::string& key) override { return keys_.Exists(key); }
   bool ExistsForOtherBitness(const std::string& key) override { return otherBitnessHas == key; }
+  LONG DeleteForOtherBitness(const std::string& key) override {
+    deletedForOtherBitness.push_back(key);
+    return ERROR_SUCCESS;
+  }
   std::string Name() const override { return keys_.Name(); }
 
   bool refuses = false;         // as the machine's branch for a user without administrator rights
   int failFrom = 0;             // fails this write and every one after it, as a full disk would
   std::string otherBitnessHas;  // the one key the other bitness's view has
+  std::vector<std::string> deletedForOtherBitness;
   int writes = 0;
 
  private:
@@ -178,6 +183,7 @@ TEST_F(ClassRegistryTest, UnregistrationLeavesWhatTheOtherBitnessShares) {
   machineBranch_.otherBitnessHas = ClassKey(net::kIdentity);
 
   ASSERT_EQ(server_.Unregister(registry), S_OK);
+  EXPECT_TRUE(machineBranch_.deletedForOtherBitness.empty());
   EXPECT_FALSE(win32::RegistryKey::OpenForReading(machine_, ClassKey(net::kIdentity), status));
   EXPECT_FALSE(win32::RegistryKey::OpenForReading(
       machine_, "Interface\\" + GuidText(net::kIdentity.interfaceId), status));
@@ -186,10 +192,14 @@ TEST_F(ClassRegistryTest, UnregistrationLeavesWhatTheOtherBitnessShares) {
   EXPECT_TRUE(win32::RegistryKey::OpenForReading(machine_, version + other, status));
   EXPECT_TRUE(win32::RegistryKey::OpenForReading(machine_, net::kIdentity.ProgId(), status));
 
-  // Once the other bitness's class is gone too, so is the rest.
+  // Once the other bitness's class is gone too, so is the rest, and the interface key that the
+  // system's type library registration wrote into the other view.
   machineBranch_.otherBitnessHas.clear();
   ASSERT_EQ(server_.Unregister(registry), S_OK);
   EXPECT_FALSE(HoldsRegistration(machine_));
+  const std::vector<std::string> interfaceKey{InterfaceKey(net::kIdentity)};
+  EXPECT_EQ(machineBranch_.deletedForOtherBitness, interfaceKey);
+  EXPECT_EQ(userBranch_.deletedForOtherBitness, interfaceKey);
 }
 
 TEST_F(ClassRegistryTest, UnregistrationRemovesBothBranchesAndOnlyTheirKeys) {
