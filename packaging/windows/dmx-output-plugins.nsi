@@ -4,7 +4,8 @@
 ;            -DDMX_OUTFILE=PATH dmx-output-plugins.nsi
 ;
 ; Each stage folder holds Veltrano.out.dll and Scenara.out.dll of its bitness; every file in
-; the documents folder is installed beside them.
+; the documents folder is installed beside them. Give the folders and the output as absolute
+; paths: makensis reads the script from its own folder.
 ;
 ; Layout: one folder of the user's choice with win32\ and win64\ inside (the 64-bit ones on
 ; 64-bit Windows only), the documents and the uninstaller at its top. A host loads the DLLs of
@@ -72,7 +73,10 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}, MIT licence"
 ; The documents' File and Delete lines, made from the folder's contents.
 !tempfile DOCS_INSTALL
 !tempfile DOCS_REMOVE
-!system '"${__FILEDIR__}/doc_files.sh" "${DMX_DOCS}" "${DOCS_INSTALL}" "${DOCS_REMOVE}"' = 0
+; makensis runs the script from its own folder unless told /NOCD, where this folder is the
+; one the caller named.
+!system 'if [ -f ./doc_files.sh ] && [ -f ./dmx-output-plugins.nsi ]; then h=.; else h="${__FILEDIR__}"; fi; \
+  sh "$h/doc_files.sh" "${DMX_DOCS}" "${DOCS_INSTALL}" "${DOCS_REMOVE}"' = 0
 
 Var AllUsers        ; 1: for every user, 0: for the current user
 Var IsAdmin         ; 1 when the installer runs with an administrator's rights

@@ -111,11 +111,12 @@ class Package:
             with open(os.path.join(stage, "docs", name), "w", encoding="utf-8") as out:
                 out.write(text)
         self.setup = os.path.join(folder, f"dmx-output-plugins-{version}-setup.exe")
-        script = os.path.join(source, "packaging", "windows", "dmx-output-plugins.nsi")
+        # As the packaging runs it: from the top of the tree, the script named relative to it.
         subprocess.run(["makensis", "-V2", f"-DDMX_VERSION={version}",
                         f"-DDMX_STAGE32={stage}/32", f"-DDMX_STAGE64={stage}/64",
-                        f"-DDMX_DOCS={stage}/docs", f"-DDMX_OUTFILE={self.setup}", script],
-                       check=True, stdout=subprocess.DEVNULL)
+                        f"-DDMX_DOCS={stage}/docs", f"-DDMX_OUTFILE={self.setup}",
+                        "packaging/windows/dmx-output-plugins.nsi"],
+                       cwd=source, check=True, stdout=subprocess.DEVNULL)
         self.stage = stage
 
     def expected_files(self):
