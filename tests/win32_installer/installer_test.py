@@ -4,7 +4,8 @@
 
   all-users       install, files, classes of both bitnesses, script hosts of both bitnesses,
                   a frame on loopback; then uninstall, leaving only the users' settings
-  upgrade         an older version into a folder of the user's choice, then the current one
+  upgrade         an older version into a folder of the user's choice, then the current one,
+                  which first stops, changing nothing, while a program holds a plug-in
   current-user    files in the user's programs folder, classes in the user's branch only
   failed-registration
                   a plug-in that cannot be loaded: the setup stops, says why, leaves nothing
@@ -20,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32_com"))
 from wine_session import WineSession, idl_identifiers, windows_path  # noqa: E402
@@ -32,6 +34,7 @@ UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + PR
 SETTINGS = "HKCU\\Software\\VB and VBA Program Settings\\Installer test\\Plugins"
 PLUGINS = ["Veltrano.out.dll", "Scenara.out.dll"]
 PROGIDS = ["Scenara.clsOutputDriver", "Veltrano.clsOutputDriver"]
+EXIT_IN_USE = 3
 EXIT_REGISTRATION = 4
 SKIP = 77
 
@@ -343,6 +346,9 @@ def case_upgrade(options, folder, prefix, identifiers):
         return [f"the setup of 0.9.0 ended with status {status}"]
     failures = check_files(prefix, chosen, older)
     failures += check_entry(entry_of(prefix, "HKLM"), "0.9.0", chosen)
+    failures += check_held_plugin(options, folder, prefix, current, f"{chosen}\\win64\\Scenara.out.dll")
+    failures += check_files(prefix, chosen, older)
+    failures += check_entry(entry_of(prefix, "HKLM"), "0.9.0", chosen)
     status = prefix.run_setup(current.setup, "/S")
     if status != 0:
         return failures + [f"the setup of {options.version} ended with status {status}"]
@@ -357,6 +363,42 @@ def case_upgrade(options, folder, prefix, identifiers):
     if settings(prefix) != options.receiver:
         failures.append(f"the plug-in settings are gone: RemoteHost is {settings(prefix)!r}")
     return failures
+
+
+def check_held_plugin(options, folder, prefix, package, plugin):
+    """While a program holds PLUGIN, the silent setup of PACKAGE stops before it changes
+    anything, with the in-use status and the file named in its log."""
+    held = os.path.join(folder, "held")
+    release = os.path.join(folder, "release")
+    holder = subprocess.Popen([WINE64, options.holder, plugin, windows_path(held),
+                               windows_path(release), "120"], env=prefix.wine64.environment,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 60
+        while not os.path.exists(held) and holder.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if not os.path.exists(held):
+            return [f"the holder did not open {plugin}"]
+        status = prefix.wine32.run(windows_path(package.setup), "/S", timeout=300).returncode
+    finally:
+        open(release, "w").close()
+        holder.wait(timeout=60)
+    prefix.wait_idle()
+    failures = []
+    if status != EXIT_IN_USE:
+        failures.append(f"the setup ended with status {status} while {plugin} was held, "
+                        f"not {EXIT_IN_USE}")
+    if not any(plugin in message for message in setup_log(prefix)):
+        failures.append(f"the setup's log does not name the held {plugin}: {setup_log(prefix)}")
+    return failures
+
+
+def setup_log(prefix):
+    """The texts of the setup's log files in the prefix."""
+    return [open(os.path.join(root, name), encoding="latin-1").read()
+            for root, _, names in os.walk(prefix.drive_c("users")) for name in names
+            if name == f"{PRODUCT} setup.log"]
 
 
 def case_current_user(options, folder, prefix, identifiers):
@@ -407,11 +449,8 @@ def case_failed_registration(options, folder, prefix, identifiers):
     failures = []
     if status != EXIT_REGISTRATION:
         failures.append(f"the setup ended with status {status}, not {EXIT_REGISTRATION}")
-    messages = [open(os.path.join(root, name), encoding="latin-1").read()
-                for root, _, names in os.walk(prefix.drive_c("users")) for name in names
-                if name == f"{PRODUCT} setup.log"]
-    if not any("Scenara.out.dll could not be registered" in m for m in messages):
-        failures.append(f"no message in the setup's log: {messages}")
+    if not any("Scenara.out.dll could not be registered" in m for m in setup_log(prefix)):
+        failures.append(f"no message in the setup's log: {setup_log(prefix)}")
     if os.path.exists(prefix.drive_c("Program Files", PRODUCT)):
         failures.append(f"left: {files_below(prefix.drive_c('Program Files', PRODUCT))}")
     # The 32-bit plug-ins were registered before the broken one failed: undone too.
@@ -434,6 +473,7 @@ def main():
     parser.add_argument("--bin64", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--receiver", default="127.0.0.83")
+    parser.add_argument("--holder", required=True, help="dmx_file_holder.exe")
     options = parser.parse_args()
     for bin_folder in (options.bin32, options.bin64):
         missing = [n for n in PLUGINS if not os.path.exists(os.path.join(bin_folder, n))]
