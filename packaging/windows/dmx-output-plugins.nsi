@@ -84,6 +84,7 @@ Var FolderGiven     ; 1 when /D= chose the folder
 Var ModeAllUsers    ; the choice page's buttons
 Var ModeCurrentUser
 Var Failure         ; the text of what went wrong, for the message and the log
+Var Replaced        ; the earlier version this setup removed, if any
 
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_TITLE "${PRODUCT} ${DMX_VERSION}"
@@ -341,6 +342,7 @@ Nothing was changed by this setup."
   ${EndIf}
   Delete "$1\${UNINSTALLER}"
   RMDir "$1"
+  StrCpy $Replaced $2
 FunctionEnd
 
 ; Registers FILE with regsvr32 of BITS; on failure undoes the whole installation and stops.
@@ -350,6 +352,10 @@ FunctionEnd
   ${If} $0 != 0
     StrCpy $Failure "${FILE} could not be registered (regsvr32 status $0). The installation \
 was stopped and undone: nothing of ${PRODUCT} ${DMX_VERSION} is installed."
+    ${If} $Replaced != ""
+      StrCpy $Failure "$Failure The version $Replaced installed before was removed first; its \
+setup installs it again."
+    ${EndIf}
     Call RollBack
     !insertmacro ReportFailure
     SetErrorLevel ${EXIT_REGISTRATION}
