@@ -75,7 +75,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}, MIT licence"
 !tempfile DOCS_REMOVE
 ; makensis runs the script from its own folder unless told /NOCD, where this folder is the
 ; one the caller named.
-!system 'if [ -f ./doc_files.sh ] && [ -f ./dmx-output-plugins.nsi ]; then h=.; else h="${__FILEDIR__}"; fi; \
+!system 'if [ -f ./doc_files.sh ] && [ -f ./dmx-output-plugins.nsi ]; then h=.; \
+  else h="${__FILEDIR__}"; fi; \
   sh "$h/doc_files.sh" "${DMX_DOCS}" "${DOCS_INSTALL}" "${DOCS_REMOVE}"' = 0
 
 Var AllUsers        ; 1: for every user, 0: for the current user

@@ -169,7 +169,8 @@ def left_keys(prefix, identifiers, branches):
 
 def values_of(tree, key):
     """The values of KEY itself in a tree that reg query printed, {name: text}."""
-    full = key.replace("HKLM\\", "HKEY_LOCAL_MACHINE\\", 1).replace("HKCU\\", "HKEY_CURRENT_USER\\", 1)
+    full = key.replace("HKLM\\", "HKEY_LOCAL_MACHINE\\", 1)
+    full = full.replace("HKCU\\", "HKEY_CURRENT_USER\\", 1)
     return {name: text for (path, name), text in (tree or {}).items()
             if name is not None and path.lower() == full.lower()}
 
@@ -218,8 +219,10 @@ def check_files(prefix, folder_windows, package):
                         f"{sorted(package.expected_files())}")
     for name, text in package.documents.items():
         path = os.path.join(folder, name)
-        if os.path.exists(path) and open(path, encoding="utf-8").read() != text:
-            failures.append(f"{name} is not the one of version {package.version}")
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as document:
+                if document.read() != text:
+                    failures.append(f"{name} is not the one of version {package.version}")
     return failures
 
 
@@ -323,8 +326,9 @@ def case_all_users(options, folder, prefix, identifiers):
     status = prefix.uninstall(entry)
     if status != 0:
         failures.append(f"the uninstaller ended with status {status}")
-    if os.path.exists(prefix.drive_c("Program Files", PRODUCT)):
-        failures.append(f"left after uninstalling: {files_below(prefix.drive_c('Program Files', PRODUCT))}")
+    installed = prefix.drive_c("Program Files", PRODUCT)
+    if os.path.exists(installed):
+        failures.append(f"left after uninstalling: {installed} with {files_below(installed)}")
     failures += [f"left after uninstalling: {key}" for key in
                  left_keys(prefix, identifiers, ["HKLM\\Software\\Classes",
                                                  "HKCU\\Software\\Classes"])]
@@ -346,7 +350,8 @@ def case_upgrade(options, folder, prefix, identifiers):
         return [f"the setup of 0.9.0 ended with status {status}"]
     failures = check_files(prefix, chosen, older)
     failures += check_entry(entry_of(prefix, "HKLM"), "0.9.0", chosen)
-    failures += check_held_plugin(options, folder, prefix, current, f"{chosen}\\win64\\Scenara.out.dll")
+    failures += check_held_plugin(options, folder, prefix, current,
+                                  f"{chosen}\\win64\\Scenara.out.dll")
     failures += check_files(prefix, chosen, older)
     failures += check_entry(entry_of(prefix, "HKLM"), "0.9.0", chosen)
     status = prefix.run_setup(current.setup, "/S")
@@ -451,8 +456,9 @@ def case_failed_registration(options, folder, prefix, identifiers):
         failures.append(f"the setup ended with status {status}, not {EXIT_REGISTRATION}")
     if not any("Scenara.out.dll could not be registered" in m for m in setup_log(prefix)):
         failures.append(f"no message in the setup's log: {setup_log(prefix)}")
-    if os.path.exists(prefix.drive_c("Program Files", PRODUCT)):
-        failures.append(f"left: {files_below(prefix.drive_c('Program Files', PRODUCT))}")
+    installed = prefix.drive_c("Program Files", PRODUCT)
+    if os.path.exists(installed):
+        failures.append(f"left: {installed} with {files_below(installed)}")
     # The 32-bit plug-ins were registered before the broken one failed: undone too.
     failures += [f"left registered: {key}" for key in
                  left_keys(prefix, identifiers, ["HKLM\\Software\\Classes",
