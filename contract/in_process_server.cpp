@@ -114,6 +114,13 @@ HRESULT InProcessServer::Unregister(ClassRegistry& registry) {
       result = SELFREG_E_CLASS;
     }
   }
+  if (!shared) {
+    try {
+      registry.DeleteKeyForOtherBitness(InterfaceKey(identity_));
+    } catch (...) {
+      result = SELFREG_E_CLASS;
+    }
+  }
   return result;
 }
 

@@ -33,7 +33,7 @@ std::vector<RegistryEntry> RegistrationEntries(const ServerIdentity& identity,
                                                const std::string& typeLibraryPlatform) {
   const std::string progId = identity.ProgId();
   const std::string classKey = "CLSID\\" + GuidText(identity.classId);
-  const std::string interfaceKey = "Interface\\" + GuidText(identity.interfaceId);
+  const std::string interfaceKey = InterfaceKey(identity);
   const std::string library = GuidText(identity.libraryId);
   const std::string libraryKey = "TypeLib\\" + library + "\\" + VersionText(identity);
   return {
@@ -63,15 +63,19 @@ std::string ClassKey(const ServerIdentity& identity) {
 }
 
 std::vector<std::string> RegistrationKeys(const ServerIdentity& identity) {
-  return {ClassKey(identity), identity.ProgId(), "Interface\\" + GuidText(identity.interfaceId),
+  return {ClassKey(identity), identity.ProgId(), InterfaceKey(identity),
           "TypeLib\\" + GuidText(identity.libraryId)};
+}
+
+std::string InterfaceKey(const ServerIdentity& identity) {
+  return "Interface\\" + GuidText(identity.interfaceId);
 }
 
 std::vector<std::string> UnregistrationKeys(const ServerIdentity& identity,
                                             const std::string& typeLibraryPlatform,
                                             bool otherBitnessHasTheClass) {
   if (!otherBitnessHasTheClass) return RegistrationKeys(identity);
-  return {ClassKey(identity), "Interface\\" + GuidText(identity.interfaceId),
+  return {ClassKey(identity), InterfaceKey(identity),
           "TypeLib\\" + GuidText(identity.libraryId) + "\\" + VersionText(identity) + "\\" +
               kTypeLibraryLocale + "\\" + typeLibraryPlatform};
 }

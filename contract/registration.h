@@ -27,4 +27,7 @@ std::vector<std::string> UnregistrationKeys(const ServerIdentity& identity,
 // The class key, which each bitness of the system has for itself.
 std::string ClassKey(const ServerIdentity& identity);
 
+// The interface key.
+std::string InterfaceKey(const ServerIdentity& identity);
+
 }  // namespace dmx

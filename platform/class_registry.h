@@ -34,6 +34,10 @@ class ClassRegistry {
     (void)key;
     return false;
   }
+  // Removes the key from the other bitness's own view, as DeleteKey does from this one's. The
+  // system's type library registration writes the interface key into both views, so the last
+  // bitness to go takes it from both. Nothing on a system with one bitness.
+  virtual void DeleteKeyForOtherBitness(const std::string& key) { (void)key; }
 };
 
 // The registry of the running user.

@@ -52,14 +52,29 @@ bool RegistryBranch::Exists(const std::string& key) {
   return static_cast<bool>(RegistryKey::OpenForReading(root_, Join(key), status));
 }
 
-bool RegistryBranch::ExistsForOtherBitness(const std::string& key) {
-  REGSAM otherView = KEY_WOW64_32KEY;
+namespace {
+
+// The registry view of the system's other bitness; false where there is only one.
+bool OtherView(REGSAM& view) {
+  view = KEY_WOW64_32KEY;
   if (sizeof(void*) == 4) {
     // A 32-bit program has another bitness only on 64-bit Windows.
     BOOL wow64 = FALSE;
     if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64) return false;
-    otherView = KEY_WOW64_64KEY;
+    view = KEY_WOW64_64KEY;
   }
+  return true;
+}
+
+bool Missing(LONG status) {
+  return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+bool RegistryBranch::ExistsForOtherBitness(const std::string& key) {
+  REGSAM otherView = 0;
+  if (!OtherView(otherView)) return false;
   HKEY opened = nullptr;
   if (RegOpenKeyExW(root_, Widen(Join(key)).c_str(), 0, KEY_QUERY_VALUE | otherView, &opened) !=
       ERROR_SUCCESS) {
@@ -69,14 +84,31 @@ bool RegistryBranch::ExistsForOtherBitness(const std::string& key) {
   return true;
 }
 
+LONG RegistryBranch::DeleteForOtherBitness(const std::string& key) {
+  REGSAM otherView = 0;
+  if (!OtherView(otherView)) return ERROR_SUCCESS;
+  const std::wstring path = Widen(Join(key));
+  HKEY opened = nullptr;
+  LONG status =
+      RegOpenKeyExW(root_, path.c_str(), 0, KEY_READ | KEY_WRITE | DELETE | otherView, &opened);
+  if (Missing(status)) return ERROR_SUCCESS;
+  if (status != ERROR_SUCCESS) return status;
+  // What is below it, then the key itself, both in that view.
+  status = RegDeleteTreeW(opened, nullptr);
+  RegCloseKey(opened);
+  if (status != ERROR_SUCCESS) return status;
+  status = RegDeleteKeyExW(root_, path.c_str(), otherView, 0);
+  return Missing(status) ? ERROR_SUCCESS : status;
+}
+
 LONG RegistryBranch::Delete(const std::string& key) {
   LONG status = RegDeleteTreeW(root_, Widen(Join(key)).c_str());
   return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : status;
 }
 
 RegistryClassRegistry::RegistryClassRegistry(ClassesBranch& machine, ClassesBranch& user,
-                                             TypeLibraryRegistrar registrar)
-    : machine_(machine), user_(user), registrar_(std::move(registrar)) {}
+                                             TypeLibraryRegistrar registrar, bool userOnly)
+    : machine_(machine), user_(user), registrar_(std::move(registrar)), userOnly_(userOnly) {}
 
 ClassesBranch& RegistryClassRegistry::Target() const {
   return scope_ == Scope::kUser ? user_ : machine_;
@@ -102,7 +134,7 @@ void RegistryClassRegistry::Write(const RegistryEntry& entry, std::vector<std::s
 }
 
 void RegistryClassRegistry::SetValues(const std::vector<RegistryEntry>& entries) {
-  scope_ = Scope::kUndecided;
+  scope_ = userOnly_ ? Scope::kUser : Scope::kUndecided;
   std::vector<std::string> created;
   try {
     for (const auto& entry : entries) Write(entry, created);
@@ -117,7 +149,14 @@ void RegistryClassRegistry::DeleteKey(const std::string& key) {
   // Both branches, whichever registration wrote the key; the user's is always writable, so a
   // refused machine key does not keep it.
   LONG userStatus = user_.Delete(key);
-  LONG machineStatus = machine_.Delete(key);
+  LONG machineStatus = userOnly_ ? ERROR_SUCCESS : machine_.Delete(key);
+  if (userStatus != ERROR_SUCCESS) throw RegistryError(user_, key, userStatus);
+  if (machineStatus != ERROR_SUCCESS) throw RegistryError(machine_, key, machineStatus);
+}
+
+void RegistryClassRegistry::DeleteKeyForOtherBitness(const std::string& key) {
+  LONG userStatus = user_.DeleteForOtherBitness(key);
+  LONG machineStatus = userOnly_ ? ERROR_SUCCESS : machine_.DeleteForOtherBitness(key);
   if (userStatus != ERROR_SUCCESS) throw RegistryError(user_, key, userStatus);
   if (machineStatus != ERROR_SUCCESS) throw RegistryError(machine_, key, machineStatus);
 }
@@ -150,7 +189,7 @@ HRESULT RegisterTypeLibraryForUser(ITypeLib* library, OLECHAR* path, OLECHAR* fo
 }  // namespace
 
 bool RegistryClassRegistry::OtherBitnessHas(const std::string& key) const {
-  return machine_.ExistsForOtherBitness(key) || user_.ExistsForOtherBitness(key);
+  return (!userOnly_ && machine_.ExistsForOtherBitness(key)) || user_.ExistsForOtherBitness(key);
 }
 
 HRESULT RegisterTypeLibraryWithSystem(const std::wstring& path, bool perUser) {
@@ -164,19 +203,31 @@ HRESULT RegisterTypeLibraryWithSystem(const std::wstring& path, bool perUser) {
                  : RegisterTypeLib(library.Get(), fullPath.data(), folder.data());
 }
 
+namespace {
+
+ClassRegistry& SystemClassRegistry(bool userOnly) {
+  static RegistryBranch machine(HKEY_LOCAL_MACHINE, "Software\\Classes",
+                                "HKEY_LOCAL_MACHINE\\Software\\Classes");
+  static RegistryBranch user(HKEY_CURRENT_USER, "Software\\Classes",
+                             "HKEY_CURRENT_USER\\Software\\Classes");
+  // Made anew for each registration, which decides again where its keys go.
+  static std::optional<RegistryClassRegistry> registry;
+  registry.emplace(machine, user, RegisterTypeLibraryWithSystem, userOnly);
+  return *registry;
+}
+
+}  // namespace
+
+ClassRegistry& CurrentUserOnlyClassRegistry() {
+  return SystemClassRegistry(true);
+}
+
 }  // namespace dmx::win32
 
 namespace dmx {
 
 ClassRegistry& UserClassRegistry() {
-  static win32::RegistryBranch machine(HKEY_LOCAL_MACHINE, "Software\\Classes",
-                                       "HKEY_LOCAL_MACHINE\\Software\\Classes");
-  static win32::RegistryBranch user(HKEY_CURRENT_USER, "Software\\Classes",
-                                    "HKEY_CURRENT_USER\\Software\\Classes");
-  // Made anew for each registration, which decides again where its keys go.
-  static std::optional<win32::RegistryClassRegistry> registry;
-  registry.emplace(machine, user, win32::RegisterTypeLibraryWithSystem);
-  return *registry;
+  return win32::SystemClassRegistry(false);
 }
 
 }  // namespace dmx

@@ -5,6 +5,10 @@
 // branch refuses the first key (a user without administrator rights), everything goes to the
 // user's own branch (HKCU\Software\Classes) instead, the type library included. Removing a key
 // removes it from both branches, so unregistering undoes either kind of registration.
+//
+// A registration asked for the current user only (an installation for one user) writes and
+// removes the user's branch alone, whatever the machine's would allow: it neither lands in nor
+// takes away what an installation for all users recorded.
 #pragma once
 
 #include <windows.h>
@@ -28,6 +32,8 @@ class ClassesBranch {
   virtual bool Exists(const std::string& key) = 0;
   // In the view of the system's other bitness; false where there is only one.
   virtual bool ExistsForOtherBitness(const std::string& key) = 0;
+  // Delete in that view; ERROR_SUCCESS where there is only one.
+  virtual LONG DeleteForOtherBitness(const std::string& key) = 0;
   // For error texts: "HKEY_LOCAL_MACHINE\Software\Classes".
   virtual std::string Name() const = 0;
 };
@@ -42,6 +48,7 @@ class RegistryBranch final : public ClassesBranch {
   LONG Delete(const std::string& key) override;
   bool Exists(const std::string& key) override;
   bool ExistsForOtherBitness(const std::string& key) override;
+  LONG DeleteForOtherBitness(const std::string& key) override;
   std::string Name() const override { return name_; }
 
  private:
@@ -59,9 +66,10 @@ class RegistryClassRegistry final : public ClassRegistry {
   // Returns the system's status.
   using TypeLibraryRegistrar = std::function<HRESULT(const std::wstring& path, bool perUser)>;
 
-  // The branches are borrowed.
-  RegistryClassRegistry(ClassesBranch& machine, ClassesBranch& user,
-                        TypeLibraryRegistrar registrar);
+  // The branches are borrowed. With `userOnly`, the machine's branch is never written, removed
+  // from or asked.
+  RegistryClassRegistry(ClassesBranch& machine, ClassesBranch& user, TypeLibraryRegistrar registrar,
+                        bool userOnly = false);
 
   // The first value decides the branch for all of them. When one cannot be written, the keys
   // this call created are removed again.
@@ -70,6 +78,7 @@ class RegistryClassRegistry final : public ClassRegistry {
   std::string TypeLibraryPlatform() const override;
   void RegisterTypeLibrary(const std::string& modulePath) override;
   bool OtherBitnessHas(const std::string& key) const override;
+  void DeleteKeyForOtherBitness(const std::string& key) override;
 
   // Where the keys written so far went; decided by the first key.
   Scope WrittenTo() const { return scope_; }
@@ -81,10 +90,14 @@ class RegistryClassRegistry final : public ClassRegistry {
   ClassesBranch& machine_;
   ClassesBranch& user_;
   TypeLibraryRegistrar registrar_;
+  bool userOnly_;
   Scope scope_ = Scope::kUndecided;
 };
 
 // The system's type library registration (RegisterTypeLib / RegisterTypeLibForUser).
 HRESULT RegisterTypeLibraryWithSystem(const std::wstring& path, bool perUser);
+
+// The registry of the running user, for a registration of that user only (see above).
+ClassRegistry& CurrentUserOnlyClassRegistry();
 
 }  // namespace dmx::win32

@@ -45,11 +45,16 @@ class TestBranch final : public ClassesBranch {
   LONG Delete(const std::string& key) override { return keys_.Delete(key); }
   bool Exists(const std::string& key) override { return keys_.Exists(key); }
   bool ExistsForOtherBitness(const std::string& key) override { return otherBitnessHas == key; }
+  LONG DeleteForOtherBitness(const std::string& key) override {
+    deletedForOtherBitness.push_back(key);
+    return ERROR_SUCCESS;
+  }
   std::string Name() const override { return keys_.Name(); }
 
   bool refuses = false;         // as the machine's branch for a user without administrator rights
   int failFrom = 0;             // fails this write and every one after it, as a full disk would
   std::string otherBitnessHas;  // the one key the other bitness's view has
+  std::vector<std::string> deletedForOtherBitness;
   int writes = 0;
 
  private:
@@ -77,13 +82,15 @@ class ClassRegistryTest : public ::testing::Test {
   }
 
   // A registry whose machine branch refuses writes or not.
-  RegistryClassRegistry Registry(bool machineRefuses) {
+  RegistryClassRegistry Registry(bool machineRefuses, bool userOnly = false) {
     machineBranch_.refuses = machineRefuses;
-    return RegistryClassRegistry(machineBranch_, userBranch_,
-                                 [this](const std::wstring& path, bool perUser) {
-                                   registrarCalls_.push_back({path, perUser});
-                                   return registrarStatus_;
-                                 });
+    return RegistryClassRegistry(
+        machineBranch_, userBranch_,
+        [this](const std::wstring& path, bool perUser) {
+          registrarCalls_.push_back({path, perUser});
+          return registrarStatus_;
+        },
+        userOnly);
   }
 
   // Whether any key of the registration is in `branch`.
@@ -176,6 +183,7 @@ TEST_F(ClassRegistryTest, UnregistrationLeavesWhatTheOtherBitnessShares) {
   machineBranch_.otherBitnessHas = ClassKey(net::kIdentity);
 
   ASSERT_EQ(server_.Unregister(registry), S_OK);
+  EXPECT_TRUE(machineBranch_.deletedForOtherBitness.empty());
   EXPECT_FALSE(win32::RegistryKey::OpenForReading(machine_, ClassKey(net::kIdentity), status));
   EXPECT_FALSE(win32::RegistryKey::OpenForReading(
       machine_, "Interface\\" + GuidText(net::kIdentity.interfaceId), status));
@@ -184,10 +192,14 @@ TEST_F(ClassRegistryTest, UnregistrationLeavesWhatTheOtherBitnessShares) {
   EXPECT_TRUE(win32::RegistryKey::OpenForReading(machine_, version + other, status));
   EXPECT_TRUE(win32::RegistryKey::OpenForReading(machine_, net::kIdentity.ProgId(), status));
 
-  // Once the other bitness's class is gone too, so is the rest.
+  // Once the other bitness's class is gone too, so is the rest, and the interface key that the
+  // system's type library registration wrote into the other view.
   machineBranch_.otherBitnessHas.clear();
   ASSERT_EQ(server_.Unregister(registry), S_OK);
   EXPECT_FALSE(HoldsRegistration(machine_));
+  const std::vector<std::string> interfaceKey{InterfaceKey(net::kIdentity)};
+  EXPECT_EQ(machineBranch_.deletedForOtherBitness, interfaceKey);
+  EXPECT_EQ(userBranch_.deletedForOtherBitness, interfaceKey);
 }
 
 TEST_F(ClassRegistryTest, UnregistrationRemovesBothBranchesAndOnlyTheirKeys) {
@@ -210,6 +222,30 @@ TEST_F(ClassRegistryTest, UnregistrationRemovesBothBranchesAndOnlyTheirKeys) {
   }
   // Nothing left to remove is no failure.
   EXPECT_EQ(server_.Unregister(registry), S_OK);
+}
+
+// An installation for one user registers there even where the machine's branch could be
+// written, and its removal leaves an installation for all users registered.
+TEST_F(ClassRegistryTest, TheCurrentUserOnlyRegistrationKeepsToTheUsersBranch) {
+  RegistryClassRegistry machineRegistration = Registry(false);
+  ASSERT_EQ(server_.Register(machineRegistration, kModulePath), S_OK);
+  RegistryClassRegistry userOnly = Registry(false, true);
+  ASSERT_EQ(server_.Register(userOnly, kModulePath), S_OK);
+  EXPECT_EQ(userOnly.WrittenTo(), RegistryClassRegistry::Scope::kUser);
+  ExpectRegistration(user_, userOnly.TypeLibraryPlatform());
+  ASSERT_EQ(registrarCalls_.size(), 2u);
+  EXPECT_TRUE(registrarCalls_[1].perUser);
+
+  ASSERT_EQ(server_.Unregister(userOnly), S_OK);
+  EXPECT_FALSE(HoldsRegistration(user_));
+  ExpectRegistration(machine_, machineRegistration.TypeLibraryPlatform());
+
+  // A failed one leaves nothing in either branch.
+  ASSERT_EQ(server_.Unregister(machineRegistration), S_OK);
+  userBranch_.failFrom = 3;
+  EXPECT_EQ(server_.Register(userOnly, kModulePath), SELFREG_E_CLASS);
+  EXPECT_FALSE(HoldsRegistration(user_));
+  EXPECT_FALSE(HoldsRegistration(machine_));
 }
 
 }  // namespace

@@ -48,10 +48,10 @@ class WineSession:
                 values[(parts[0], parts[1])] = None if parts[2] == "<missing>" else parts[2]
         return values
 
-    def registry_tree(self, key):
+    def registry_tree(self, key, *options):
         """Every value below `key` as {(key path, value name): text}; None when the key is
-        missing. The default value's name is ""."""
-        result = self.run("reg", "query", key, "/s")
+        missing. The default value's name is "". `options` go to reg query (/reg:32)."""
+        result = self.run("reg", "query", key, "/s", *options)
         if result.returncode != 0:
             return None
         values = {}
