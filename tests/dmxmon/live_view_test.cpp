@@ -76,7 +76,8 @@ struct SizeCase {
 class LiveViewSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(LiveViewSizeTest, HeaderAndProblemsStayInPlaceAndTheGridShowsWhatItSays) {
-  const auto [size, format] = GetParam();
+  const TerminalSize size = GetParam().size;
+  const LevelFormat format = GetParam().format;
   const auto lines = Lines(RenderLiveView(Content(), size, format, 0));
   ASSERT_EQ(lines.size(), size.rows);
   for (const auto& line : lines) EXPECT_LE(line.size(), size.columns) << line;

@@ -72,7 +72,7 @@ TEST(GlibTimerTest, NoTickAfterStopNorAfterAStopFromInsideATick) {
   again.Stop();
   again.Start();
   ASSERT_TRUE(RunEventLoopUntil([&] { return firstAfterRestart != 0; }, kWaitMs));
-  EXPECT_GE(firstAfterRestart, restart + kPeriodMs * 1000);
+  EXPECT_GE(firstAfterRestart, restart + std::int64_t{kPeriodMs} * 1000);
 }
 
 TEST(GlibTimerTest, ATicksErrorIsTracedAndTheTicksGoOn) {
