@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "client/object_creation.h"
+#include "dmx_version.h"
 #include "host/host_command.h"
 #include "host/script.h"
 #include "host/script_runner.h"
@@ -68,6 +69,7 @@ int Run(const std::string& progId, const std::string& scriptPath) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string command = argv[1];
+  if (command == "--version" && argc == 2) return std::printf("dmxhost %s\n", DMX_VERSION) < 0;
   if (command == "register" && argc == 3) return CallRegistration(argv[2], "DllRegisterServer");
   if (command == "unregister" && argc == 3) return CallRegistration(argv[2], "DllUnregisterServer");
   if (command == "run" && (argc == 3 || argc == 4)) return Run(argv[2], argc == 4 ? argv[3] : "-");
