@@ -69,6 +69,8 @@ inline std::string BinDir() {
 
 // The simulated machine: the stand-ins for the vendor libraries, the firmware files and copies
 // of the plug-ins beside them, in sim-bin/ beside bin/.
-inline std::string SimDir() { return BinDir() + "/../sim-bin"; }
+inline std::string SimDir() {
+  return BinDir() + "/../sim-bin";
+}
 
 }  // namespace dmx::test
