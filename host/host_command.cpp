@@ -27,7 +27,8 @@ constexpr const char* kUsageLines =
     "usage: dmxhost register FILE\n"
     "       dmxhost unregister FILE\n"
     "       dmxhost run PROGID [SCRIPT|-]\n"
-    "       dmxhost --help\n";
+    "       dmxhost --help\n"
+    "       dmxhost --version\n";
 
 constexpr const char* kHelp =
     "\n"

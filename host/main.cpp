@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/object_creation.h"
+#include "dmx_version.h"
 #include "host/host_command.h"
 #include "host/script.h"
 #include "host/script_runner.h"
@@ -120,6 +121,7 @@ int Run(const std::string& progId, const std::string& scriptPath) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string command = argv[1];
+  if (command == "--version" && argc == 2) return std::printf("dmxhost %s\n", DMX_VERSION) < 0;
   if ((command == "--help" || command == "-h") && argc == 2) return dmx::host::Help();
   if (command == "register" && argc == 3) return CallRegistration(argv[2], true);
   if (command == "unregister" && argc == 3) return CallRegistration(argv[2], false);

@@ -169,7 +169,9 @@ int main(int argc, char** argv) {
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   Plugin plugin;
-  if (!plugin.Create(std::filesystem::path(self).parent_path() / L"Scenara.out.dll")) {
+  // The plug-in as built, in bin/ beside the benchmarks' bench-bin/.
+  const auto build = std::filesystem::path(self).parent_path().parent_path();
+  if (!plugin.Create(build / L"bin" / L"Scenara.out.dll")) {
     std::fprintf(stderr, "frame_send_bench: cannot create the plug-in's object\n");
     return 1;
   }

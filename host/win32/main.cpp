@@ -12,6 +12,7 @@
 
 #include "base/utf.h"
 #include "client/object_creation.h"
+#include "dmx_version.h"
 #include "host/host_command.h"
 #include "host/script.h"
 #include "host/script_runner.h"
@@ -127,6 +128,7 @@ int Run(const std::string& progId, const std::wstring& scriptPath) {
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return Usage();
   const std::wstring command = argv[1];
+  if (command == L"--version" && argc == 2) return std::printf("dmxhost %s\n", DMX_VERSION) < 0;
   if ((command == L"--help" || command == L"-h") && argc == 2) return dmx::host::Help();
   if (command == L"register" && argc == 3) return CallRegistration(argv[2], true);
   if (command == L"unregister" && argc == 3) return CallRegistration(argv[2], false);

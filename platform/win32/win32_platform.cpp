@@ -1,6 +1,6 @@
 // The Windows platform a plug-in gets: its own hidden window (created at the first timer or
-// socket, on the host's thread), settings in the registry, Winsock, outside libraries from its
-// folder, and the system's message boxes.
+// socket, on the host's thread), settings in the registry, sockets (when the plug-in links them),
+// outside libraries from its folder, and the system's message boxes.
 #include <windows.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "platform/win32/locale_number_format.h"
 #include "platform/win32/message_window.h"
 #include "platform/win32/registry_settings_store.h"
+#include "platform/win32/socket_factory.h"
 #include "platform/win32/this_module.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_clock.h"
@@ -18,7 +19,6 @@
 #include "platform/win32/win32_module_files.h"
 #include "platform/win32/win32_user_interface.h"
 #include "platform/win32/window_timer.h"
-#include "platform/win32/winsock_udp_socket.h"
 
 namespace dmx {
 namespace {
@@ -43,10 +43,8 @@ class Win32Platform final : public Platform {
 
   std::unique_ptr<UdpSocket> CreateUdpSocket(const UdpSocketSettings& settings,
                                              UdpSocket::ReceiveHandler onReceive) override {
-    win32::StartWinsock();
-    return std::make_unique<win32::WinsockUdpSocket>(
-        Window(), settings, std::move(onReceive), clock_,
-        [this](const std::string& text) { Trace(text); });
+    return win32::CreateSocket(Window(), settings, std::move(onReceive), clock_,
+                               [this](const std::string& text) { Trace(text); });
   }
 
   std::unique_ptr<PeriodicTimer> CreateTimer(std::uint32_t periodMilliseconds,

@@ -61,7 +61,7 @@ class CardPluginTest : public ::testing::Test {
   }
 
   // Registers the plug-in file at `path` and creates an instance through the class registry.
-  void Load(const std::string& path = BinDir() + "/Veltrano.out.so") {
+  void Load(const std::string& path = SimDir() + "/Veltrano.out.so") {
     ASSERT_TRUE(RegisterServer(path));
     plugin = std::make_unique<AutomationClient>("Veltrano.clsOutputDriver");
     ASSERT_TRUE(plugin->Valid()) << std::hex << plugin->CreateStatus();
@@ -99,12 +99,12 @@ class CardPluginTest : public ::testing::Test {
     return levels;
   }
 
-  // A folder holding a copy of the plug-in and of the named files from the bin folder.
+  // A folder holding a copy of the plug-in and of the named files of the simulated machine.
   fs::path PluginFolderWith(const Texts& files) {
     fs::path folder = home.Root() / "plugin";
     fs::create_directories(folder);
     fs::copy_file(BinDir() + "/Veltrano.out.so", folder / "Veltrano.out.so");
-    for (const auto& file : files) fs::copy_file(fs::path(BinDir()) / file, folder / file);
+    for (const auto& file : files) fs::copy_file(fs::path(SimDir()) / file, folder / file);
     return folder;
   }
 
@@ -329,7 +329,7 @@ class CardPluginHostTest : public CardPluginTest {
     std::ofstream(scriptFile) << script;
     const pid_t child = fork();
     if (child == 0) {
-      setenv("LD_PRELOAD", (BinDir() + "/libdmxsim_devices.so").c_str(), 1);
+      setenv("LD_PRELOAD", (SimDir() + "/libdmxsim_devices.so").c_str(), 1);
       setenv("DMXSIM_CONFIG", configFile.c_str(), 1);
       setenv("DMXSIM_RECORD", recordFile.c_str(), 1);
       const std::string host = BinDir() + "/dmxhost";
@@ -356,7 +356,7 @@ class CardPluginDeviceTest : public CardPluginHostTest,
 
 TEST_P(CardPluginDeviceTest, DriverQueryLibraryStartFramesAndClose) {
   const DeviceCase& c = GetParam();
-  ASSERT_TRUE(RegisterServer(BinDir() + "/Veltrano.out.so"));
+  ASSERT_TRUE(RegisterServer(SimDir() + "/Veltrano.out.so"));
   Configure(c.cardType);
   Texts record = RunHost(c.config,
                          "Init \"Lighting Desk\" \"Veltrano.out\"\n"
@@ -406,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
 // is closed at once, and Disable must not close DeviceHandle, which was never opened. Had it
 // closed descriptor 0, the next opening would be handed 0, the lowest free descriptor.
 TEST_F(CardPluginHostTest, AFailedOpeningLeavesStandardInputOpen) {
-  ASSERT_TRUE(RegisterServer(BinDir() + "/Veltrano.out.so"));
+  ASSERT_TRUE(RegisterServer(SimDir() + "/Veltrano.out.so"));
   Configure(4);
   const Texts record = RunHost("[pccard]\naddress=0x7FFFF800\n",
                                "Init \"Lighting Desk\" \"Veltrano.out\"\n"

@@ -51,7 +51,7 @@ TEST(LibrarySearchTest, ALibraryInTheCurrentDirectoryIsNeverLoaded) {
   fs::copy_file(BinDir() + "/Veltrano.out.so", plugin / "Veltrano.out.so");
   // A port library the dynamic linker would find through the relative search path.
   for (const char* file : {"libdlportio.so", "libdmxsim.so"}) {
-    fs::copy_file(fs::path(BinDir()) / file, current / file);
+    fs::copy_file(fs::path(SimDir()) / file, current / file);
   }
   ASSERT_TRUE(RegisterServer((plugin / "Veltrano.out.so").string()));
   posix::KeyFileSettingsStore().Save("Search Host", "Plugins\\Veltrano.out", "CardType", "1");

@@ -4,7 +4,9 @@ with NAME.expected, line by line: on Linux through dmxhost, on Windows through d
 under Wine, so both hosts are held to the same lines.
 
 A script's header comments say what it needs:
-  # plugin: FILE             the plug-in to register first (FILE.so / FILE.dll in the bin folder)
+  # plugin: FILE             the plug-in to register first (FILE.so / FILE.dll): its copy beside
+                           the simulated machine's files, so the card plug-in meets that
+                           machine (an empty one unless sim: says otherwise)
   # progid: PROGID           the class to run the script against
   # setting: SECTION KEY=VALUE   a stored setting of the host title "Script Host" beforehand
   # sim: FILE.ini            the simulated machine (DMXSIM_CONFIG), with its record in a file
@@ -80,8 +82,8 @@ class LinuxHost:
         return run_to_files([os.path.join(self.bin, "dmxhost"), *arguments],
                             dict(self.environment, **environment))
 
-    def plugin(self, name):
-        return os.path.join(self.bin, name + ".so")
+    def plugin(self, name, folder):
+        return os.path.join(folder, name + ".so")
 
     def registered_path(self, plugin):
         return os.path.realpath(plugin)
@@ -130,8 +132,8 @@ class WindowsHost:
                        self.path(program[1])]
         return run_to_files([*program, *arguments], dict(self.environment, **environment))
 
-    def plugin(self, name):
-        return self.path(os.path.join(self.bin, name + ".dll"))
+    def plugin(self, name, folder):
+        return self.path(os.path.join(folder, name + ".dll"))
 
     def registered_path(self, plugin):
         return plugin
@@ -148,6 +150,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--system", required=True, choices=["linux", "windows"])
     parser.add_argument("--bin", required=True)
+    parser.add_argument("--sim", required=True, help="the simulated machine's folder")
     parser.add_argument("--loader", help="Windows: Wine's loader of the build's bitness")
     parser.add_argument("--prefix", help="Windows: the build's Wine prefix")
     parser.add_argument("--bits", default="64", help="the host's bitness")
@@ -173,7 +176,7 @@ def main():
                 environment["DMXSIM_SUMMARY"] = system.path(summary)
             if fields["windows"] == "yes" and options.system == "windows":
                 system.needs_windows()
-            plugin = system.plugin(fields["plugin"]) if "plugin" in fields else None
+            plugin = system.plugin(fields["plugin"], options.sim) if "plugin" in fields else None
             if plugin is not None:
                 status, out, err = system.host("register", plugin, environment={})
                 said = f"registered {fields['progid']} from {system.registered_path(plugin)}"

@@ -15,9 +15,10 @@
 
 namespace {
 
-std::string BinFolder() {
+// sim-bin/, beside the build's bin/.
+std::string SimFolder() {
   const char* folder = std::getenv("DMX_BIN_DIR");
-  return folder != nullptr ? folder : ".";
+  return std::string(folder != nullptr ? folder : ".") + "/../sim-bin";
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -40,14 +41,14 @@ std::string RunProbe(const std::string& config, const std::string& record) {
     dup2(ends[1], STDOUT_FILENO);
     close(ends[0]);
     close(ends[1]);
-    setenv("LD_PRELOAD", (BinFolder() + "/libdmxsim_devices.so").c_str(), 1);
+    setenv("LD_PRELOAD", (SimFolder() + "/libdmxsim_devices.so").c_str(), 1);
     setenv("DMXSIM_RECORD", record.c_str(), 1);
     if (config.empty()) {
       unsetenv("DMXSIM_CONFIG");
     } else {
       setenv("DMXSIM_CONFIG", config.c_str(), 1);
     }
-    const std::string probe = BinFolder() + "/dmxsim_device_probe";
+    const std::string probe = DMXSIM_DEVICE_PROBE;
     execl(probe.c_str(), probe.c_str(), record.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -18,15 +18,16 @@
 namespace dmx::sim::test {
 namespace {
 
-std::string BinFolder() {
+// sim-bin/, beside the build's bin/.
+std::string SimFolder() {
   const char* folder = std::getenv("DMX_BIN_DIR");
-  return folder != nullptr ? folder : ".";
+  return std::string(folder != nullptr ? folder : ".") + "/../sim-bin";
 }
 
 class Library {
  public:
   explicit Library(const std::string& name)
-      : handle_(dlopen((BinFolder() + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+      : handle_(dlopen((SimFolder() + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL)) {}
   ~Library() {
     if (handle_ != nullptr) dlclose(handle_);
   }
@@ -122,7 +123,7 @@ TEST_F(StandInLibrariesTest, FirmwareFilesLieBesideTheLibrariesAndStartTheirCard
                {"VTHDMX17.BIN", 17, DMXSIM_MODEL_1512C, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    const auto bytes = ReadFile(std::filesystem::path(BinFolder()) / c.file);
+    const auto bytes = ReadFile(std::filesystem::path(SimFolder()) / c.file);
     EXPECT_EQ(bytes, FirmwareImage(c.image));
     DmxSimReset();
     ASSERT_EQ(DmxSimAddIsaCard(256, c.model), 0);

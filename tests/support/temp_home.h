@@ -61,10 +61,16 @@ class TempHome {
   std::filesystem::path home_;
 };
 
-// The folder with the built programs and libraries.
+// The folder with the built programs, plug-ins and platform library: what a user gets.
 inline std::string BinDir() {
   const char* dir = std::getenv("DMX_BIN_DIR");
   return dir != nullptr ? dir : ".";
+}
+
+// The simulated machine: the stand-ins for the vendor libraries, the firmware files and copies
+// of the plug-ins beside them, in sim-bin/ beside bin/.
+inline std::string SimDir() {
+  return BinDir() + "/../sim-bin";
 }
 
 }  // namespace dmx::test

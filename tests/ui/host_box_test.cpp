@@ -28,7 +28,7 @@ std::size_t Count(const std::string& text, const std::string& what, std::size_t 
 
 TEST(HostBoxTest, TicksRunWhileTheBoxOfAnOpeningIsUp) {
   TempHome home;
-  ASSERT_TRUE(RegisterServer(BinDir() + "/Veltrano.out.so"));
+  ASSERT_TRUE(RegisterServer(SimDir() + "/Veltrano.out.so"));
   const std::string record = (home.Root() / "ports.log").string();
   const std::string script = (home.Root() / "script.txt").string();
   // The simulated machine has no ISA card: the opening of type 1 (the default) shows a box.

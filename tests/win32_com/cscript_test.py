@@ -93,6 +93,7 @@ def main():
     parser.add_argument("--other-loader", required=True, help="the loader of the other one")
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--bin", required=True)
+    parser.add_argument("--tools", required=True, help="the folder of the test programs")
     parser.add_argument("--receiver", required=True, help="a loopback address for the frames")
     parser.add_argument("--application", required=True, help="the host title for the settings")
     parser.add_argument("--other-bin", help="the other bitness's build, when there is one")
@@ -118,7 +119,7 @@ def main():
     try:
         report = os.path.join(options.bin, "..", f"cscript-report-{os.getpid()}.txt")
         result = wine.run("explorer", "/desktop=dmx-cscript,1024x768",
-                          windows_path(os.path.join(options.bin, "dmx_window_closer.exe")),
+                          windows_path(os.path.join(options.tools, "dmx_window_closer.exe")),
                           "DmxFormWindow", "2", "90", "cscript", "//nologo",
                           windows_path(os.path.join(here, "plugins.vbs")),
                           options.application, options.receiver, windows_path(report),

@@ -30,14 +30,13 @@ inline const PluginFile kPluginFiles[] = {
      L"channel", L"value", "Scenara Interface"},
 };
 
-// The full path of `fileName` in the folder of this test program (bin/, where the build puts
-// the plug-ins).
-inline std::wstring BesideThisProgram(const wchar_t* fileName) {
-  wchar_t path[MAX_PATH * 4];
-  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
-  std::wstring folder(path, length);
-  folder.resize(folder.find_last_of(L'\\') + 1);
-  return folder + fileName;
+// The full path of `fileName` in the build's bin/ folder, where the plug-ins are built: the
+// folder DMX_BIN_DIR names.
+inline std::wstring InBinFolder(const wchar_t* fileName) {
+  wchar_t folder[MAX_PATH * 4] = {};
+  const DWORD length = GetEnvironmentVariableW(L"DMX_BIN_DIR", folder, MAX_PATH * 4);
+  if (length == 0 || length >= MAX_PATH * 4) return fileName;
+  return std::wstring(folder, length) + L"\\" + fileName;
 }
 
 }  // namespace dmx::test

@@ -31,7 +31,7 @@ class PluginFileTest : public ::testing::TestWithParam<PluginFile> {
   }
   void TearDown() override { CoUninitialize(); }
 
-  std::wstring Path() const { return BesideThisProgram(GetParam().fileName); }
+  std::wstring Path() const { return InBinFolder(GetParam().fileName); }
 };
 
 // --- version resource -----------------------------------------------------------------------

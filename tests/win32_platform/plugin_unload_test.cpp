@@ -18,7 +18,7 @@ TEST(PluginUnloadTest, TheMessageLoopRunsOnAfterThePluginIsUnloaded) {
   test::TemporaryFolder folder(L"unload");
   // A copy of its own, so this module is not the one the other tests keep loaded.
   const fs::path copy = folder.Path() / "Veltrano.out.dll";
-  fs::copy_file(test::ProgramFolder() / "Veltrano.out.dll", copy);
+  fs::copy_file(test::BinFolder() / "Veltrano.out.dll", copy);
   const std::string title = "Unloading Host " + std::to_string(GetCurrentProcessId());
   RegistrySettingsStore store;
   store.Save(title, "Plugins\\Veltrano.out", "CardType", "7");  // no interface: the timer alone

@@ -31,11 +31,27 @@ class TemporaryFolder {
   std::filesystem::path path_;
 };
 
-// The folder of the test program, where the build puts the libraries it needs.
+// The folder of the test program, where the build puts the test libraries it needs.
 inline std::filesystem::path ProgramFolder() {
   wchar_t path[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   return std::filesystem::path(path).parent_path();
+}
+
+// A folder of the build named by an environment variable the test runs with, else the test
+// program's: DMX_BIN_DIR (the plug-ins as a user gets them) or DMX_SIM_DIR (the simulated machine
+// with copies of the plug-ins beside its stand-ins and firmware).
+inline std::filesystem::path BuildFolder(const wchar_t* variable) {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableW(variable, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return ProgramFolder();
+  return std::filesystem::path(path);
+}
+inline std::filesystem::path BinFolder() {
+  return BuildFolder(L"DMX_BIN_DIR");
+}
+inline std::filesystem::path SimFolder() {
+  return BuildFolder(L"DMX_SIM_DIR");
 }
 
 }  // namespace dmx::win32::test

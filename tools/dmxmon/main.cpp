@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "dmx_version.h"
 #include "tools/common/command_line.h"
 #include "tools/common/exit_status.h"
 #include "tools/dmxmon/listen_command.h"
@@ -130,6 +131,9 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
+  }
+  if (std::strcmp(argv[1], "--version") == 0 && argc == 2) {
+    return std::printf("dmxmon %s\n", DMX_VERSION) < 0 ? kExitUsage : dmx::mon::kExitOk;
   }
   // The command stands where the program name would; the options follow it.
   if (std::strcmp(argv[1], "listen") == 0) return Listen(argc - 1, argv + 1);

@@ -4,8 +4,10 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "dmx_version.h"
 #include "tools/common/command_line.h"
 #include "tools/common/exit_status.h"
 #include "tools/dmxnode/run_node.h"
@@ -36,6 +38,9 @@ constexpr const char* kDescription =
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    return std::printf("dmxnode %s\n", DMX_VERSION) < 0 ? dmx::mon::kExitUsage : 0;
+  }
   g_autofree gchar* address = nullptr;
   g_autofree gchar* port = nullptr;
   g_autofree gchar* universe = nullptr;
