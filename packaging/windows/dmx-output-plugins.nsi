@@ -58,6 +58,11 @@ SetCompressor /SOLID lzma
 
 Name "${PRODUCT} ${DMX_VERSION}"
 OutFile "${DMX_OUTFILE}"
+; When the release is signed, the uninstaller this setup carries is signed too, as makensis
+; writes it (%1 is its file).
+!ifdef DMX_SIGN_UNINSTALLER
+  !uninstfinalize '"${DMX_SIGN_UNINSTALLER}" "%1"'
+!endif
 BrandingText "${PRODUCT} ${DMX_VERSION}"
 ShowInstDetails show
 ShowUninstDetails show
