@@ -24,6 +24,17 @@ std::string Text(BSTR text) {
                          : win32::Narrow(std::wstring_view(text, SysStringLen(text)));
 }
 
+// What a failing call through the virtual table left as the thread's error information.
+std::string ThreadError() {
+  ComPtr<IErrorInfo> error;
+  if (GetErrorInfo(0, &error) != S_OK || !error) return "no error information";
+  BSTR description = nullptr;
+  error->GetDescription(&description);
+  std::string text = Text(description);
+  SysFreeString(description);
+  return text;
+}
+
 class PluginFileTest : public ::testing::TestWithParam<PluginFile> {
  protected:
   void SetUp() override {
@@ -283,13 +294,12 @@ TEST_P(PluginFileTest, VirtualTableCallsWorkAndFailuresLeaveTheThreadsErrorInfor
 TEST_P(PluginFileTest, CallsByNameLeaveNoErrorInformationBehind) {
   const PluginFile& file = GetParam();
   LoadedPlugin plugin(Path());
-  IDispatch* object = nullptr;
+  ComPtr<IDispatch> object;
   ASSERT_EQ(plugin.Create(*file.identity, IID_IDispatch, reinterpret_cast<void**>(&object)), S_OK);
-  ISupportErrorInfo* support = nullptr;
+  ComPtr<ISupportErrorInfo> support;
   ASSERT_EQ(object->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)),
             S_OK);
   EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
-  support->Release();
 
   wchar_t member[] = L"SetChannel";
   LPOLESTR names[] = {member};
@@ -315,12 +325,10 @@ TEST_P(PluginFileTest, CallsByNameLeaveNoErrorInformationBehind) {
     SysFreeString(report.bstrSource);
     SysFreeString(report.bstrDescription);
     SysFreeString(report.bstrHelpFile);
-    IErrorInfo* error = nullptr;
+    ComPtr<IErrorInfo> error;
     EXPECT_EQ(GetErrorInfo(0, &error), S_FALSE);
-    EXPECT_EQ(error, nullptr);
-    if (error != nullptr) error->Release();
+    EXPECT_FALSE(error);
   }
-  object->Release();
 }
 
 // Host titles that differ only in a lone surrogate keep settings of their own, under keys named
@@ -328,7 +336,8 @@ TEST_P(PluginFileTest, CallsByNameLeaveNoErrorInformationBehind) {
 TEST_P(PluginFileTest, TitlesWithLoneSurrogatesKeepTheirOwnSettings) {
   const PluginFile& file = GetParam();
   LoadedPlugin plugin(Path());
-  _clsOutputDriver* object = nullptr;
+  // Declared after the library, so released before it is freed.
+  ComPtr<_clsOutputDriver> object;
   ASSERT_EQ(
       plugin.Create(*file.identity, file.identity->interfaceId, reinterpret_cast<void**>(&object)),
       S_OK);
@@ -340,12 +349,12 @@ TEST_P(PluginFileTest, TitlesWithLoneSurrogatesKeepTheirOwnSettings) {
     const std::wstring title = base + last;
     BSTR text = SysAllocStringLen(title.data(), static_cast<UINT>(title.size()));
     VARIANT_BOOL result = VARIANT_TRUE;
-    EXPECT_EQ(object->Init(&text, &name, &result), S_OK);
-    EXPECT_EQ(object->Term(&result), S_OK);
+    EXPECT_EQ(object->Init(&text, &name, &result), S_OK) << ThreadError();
+    EXPECT_EQ(object->Term(&result), S_OK) << ThreadError();
     SysFreeString(text);
   }
   SysFreeString(name);
-  object->Release();
+  object.Reset();
   auto exists = [&](const std::wstring& title) {
     HKEY key = nullptr;
     const std::wstring path = branch + title + L"\\Plugins\\" + file.fileName;
