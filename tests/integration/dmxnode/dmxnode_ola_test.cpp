@@ -11,10 +11,10 @@
 #include <fstream>
 #include <memory>
 
-#include "tests/dmxnode/ola_probe.h"
-#include "tests/dmxnode/olad_process.h"
-#include "tests/dmxnode/private_network.h"
+#include "tests/integration/dmxnode/ola_probe.h"
+#include "tests/integration/dmxnode/olad_process.h"
 #include "tests/support/child_process.h"
+#include "tests/support/private_network.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/udp_endpoint.h"
 

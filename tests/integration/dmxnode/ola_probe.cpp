@@ -1,4 +1,4 @@
-#include "tests/dmxnode/ola_probe.h"
+#include "tests/integration/dmxnode/ola_probe.h"
 
 #include <chrono>
 #include <thread>

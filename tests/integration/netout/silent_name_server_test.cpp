@@ -13,8 +13,8 @@
 
 #include "platform/posix/key_file_settings_store.h"
 #include "platform/posix_system/user_interface.h"
-#include "tests/dmxnode/private_network.h"
 #include "tests/support/automation_client.h"
+#include "tests/support/private_network.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/udp_endpoint.h"
 

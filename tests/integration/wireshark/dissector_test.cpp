@@ -9,9 +9,9 @@
 
 #include "netout/frame_datagram.h"
 #include "netout/poll_responder.h"
+#include "tests/integration/wireshark/pcap_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
-#include "tests/wireshark/pcap_file.h"
 #include "tools/common/poll_answer.h"
 
 namespace dmx::test {

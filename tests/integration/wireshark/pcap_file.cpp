@@ -1,4 +1,4 @@
-#include "tests/wireshark/pcap_file.h"
+#include "tests/integration/wireshark/pcap_file.h"
 
 #include <fstream>
 

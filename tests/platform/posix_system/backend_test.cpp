@@ -14,7 +14,7 @@
 #include <glib.h>
 
 #include "platform/posix_system/user_interface.h"
-#include "tests/ui/test_form.h"
+#include "tests/platform/posix_system/test_form.h"
 
 namespace dmx::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "netout/identity.h"
 #include "platform/automation_functions.h"
 #include "platform/posix_system/registry_file.h"
-#include "tests/registry/elf_exports.h"
+#include "tests/platform/posix_system/elf_exports.h"
 #include "tests/support/temp_home.h"
 
 namespace dmx::test {

@@ -1,4 +1,4 @@
-#include "tests/registry/elf_exports.h"
+#include "tests/platform/posix_system/elf_exports.h"
 
 #include <elf.h>
 

@@ -7,7 +7,7 @@
 #include "platform/posix_system/terminal_form.h"
 #include "platform/posix_system/terminal_keys.h"
 #include "platform/posix_system/terminal_text.h"
-#include "tests/ui/test_form.h"
+#include "tests/platform/posix_system/test_form.h"
 
 namespace dmx::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/win32_platform/message_pump.h"
+#include "tests/platform/win32/message_pump.h"
 
 namespace dmx::win32 {
 namespace {

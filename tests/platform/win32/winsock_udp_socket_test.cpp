@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "tests/win32_platform/loopback_endpoint.h"
-#include "tests/win32_platform/message_pump.h"
+#include "tests/platform/win32/loopback_endpoint.h"
+#include "tests/platform/win32/message_pump.h"
 
 namespace dmx::win32 {
 namespace {
