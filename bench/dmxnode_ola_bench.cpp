@@ -13,11 +13,11 @@
 #include <fstream>
 #include <memory>
 
-#include "tests/dmxnode/ola_probe.h"
-#include "tests/dmxnode/olad_process.h"
-#include "tests/dmxnode/private_network.h"
+#include "tests/integration/dmxnode/ola_probe.h"
+#include "tests/integration/dmxnode/olad_process.h"
 #include "tests/support/automation_client.h"
 #include "tests/support/child_process.h"
+#include "tests/support/private_network.h"
 #include "tests/support/temp_home.h"
 
 namespace {
