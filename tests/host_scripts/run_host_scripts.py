@@ -116,10 +116,8 @@ class WindowsHost:
         program = [self.loader, os.path.join(self.bin, "dmxhost.exe")]
         if self.display is not None:
             # A desktop of its own on that display: the prefix's default desktop may have been
-            # started without one. dmx_desktop_run closes it when the host has ended; it may
-            # not end by itself. (Its status is the desktop's, not the host's.)
+            # started without one. (Its status is the desktop's, not the host's.)
             program = [self.loader, "explorer", "/desktop=dmxhost-scripts,1024x768",
-                       self.path(os.path.join(self.bin, "dmx_desktop_run.exe")),
                        self.path(program[1])]
         return run_to_files([*program, *arguments], dict(self.environment, **environment))
 
