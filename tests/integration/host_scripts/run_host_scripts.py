@@ -112,12 +112,14 @@ class WindowsHost:
         return "Z:" + os.path.abspath(path).replace("/", "\\")
 
     def needs_windows(self):
-        """A display of our own for the boxes, so nothing is drawn on anybody's screen."""
+        """A display of our own for the boxes, so nothing is drawn on anybody's screen. It must
+        not start over when its last client leaves (-noreset), as it would after each run's
+        desktop: the next run's desktop, connecting meanwhile, would never be answered."""
         if self.display is None:
             reader, writer = os.pipe()
             self.display = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-screen", "0",
-                 "1024x768x24"], pass_fds=(writer,), stdout=subprocess.DEVNULL,
+                ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-noreset", "-screen",
+                 "0", "1024x768x24"], pass_fds=(writer,), stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL)
             os.close(writer)
             with os.fdopen(reader) as number:

@@ -71,10 +71,15 @@ class WineSession:
 
 def start_display():
     """An Xvfb of its own, on a display number it picks itself: (process, DISPLAY value). Windows
-    drawn there appear on nobody's screen."""
+    drawn there appear on nobody's screen.
+
+    Without -noreset the server starts over each time its last client leaves, as each Wine
+    desktop does when its program ends; a program that connects while it does so is accepted
+    but never answered, and waits for the display for ever."""
     reader, writer = os.pipe()
     display = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
+        ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-noreset", "-screen", "0",
+         "1024x768x24"],
         pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(writer)
     with os.fdopen(reader) as number:
