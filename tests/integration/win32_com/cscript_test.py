@@ -5,42 +5,15 @@ registered by one bitness's regsvr32 is seen by that bitness's hosts only."""
 
 import argparse
 import os
-import socket
 import subprocess
 import sys
-import threading
 
+from udp_receiver import Receiver
 from wine_session import WineSession, start_display, windows_path
 
 FRAME_SIZE = 521
 FRAME_HEADER = b"ESDD\x00\x01\x01\x00\x02"
 PROGIDS = ["Scenara.clsOutputDriver", "Veltrano.clsOutputDriver"]
-
-
-class Receiver:
-    """Collects every datagram that reaches ADDRESS:3333 until stopped."""
-
-    def __init__(self, address):
-        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.socket.bind((address, 3333))
-        self.socket.settimeout(0.2)
-        self.datagrams = []
-        self.running = True
-        self.thread = threading.Thread(target=self._receive)
-        self.thread.start()
-
-    def _receive(self):
-        while self.running:
-            try:
-                self.datagrams.append(self.socket.recv(2048))
-            except socket.timeout:
-                pass
-
-    def stop(self):
-        self.running = False
-        self.thread.join()
-        self.socket.close()
 
 
 def check_frames(datagrams):

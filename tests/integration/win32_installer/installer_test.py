@@ -16,14 +16,13 @@ installer_test.py CASE --source DIR --bin32 DIR --bin64 DIR --version X.Y.Z --re
 import argparse
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32_com"))
+from udp_receiver import Receiver  # noqa: E402
 from wine_session import WineSession, idl_identifiers, windows_path  # noqa: E402
 
 WINE32 = "/usr/lib/wine/wine"
@@ -247,38 +246,6 @@ def settings(prefix):
 def write_settings(prefix, receiver):
     prefix.wine64.run("reg", "add", f"{SETTINGS}\\Scenara.out", "/v", "RemoteHost", "/d",
                       receiver, "/f")
-
-
-class Receiver:
-    """Collects the datagrams that reach ADDRESS:3333."""
-
-    def __init__(self, address):
-        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.socket.bind((address, 3333))
-        self.socket.settimeout(0.2)
-        self.datagrams = []
-        self.running = True
-        self.thread = threading.Thread(target=self._receive)
-        self.thread.start()
-
-    def _receive(self):
-        while self.running:
-            try:
-                self.datagrams.append(self.socket.recv(2048))
-            except socket.timeout:
-                pass
-
-    def stop(self):
-        self.running = False
-        self.thread.join()
-        # What arrived after the last look.
-        self.socket.setblocking(False)
-        try:
-            while True:
-                self.datagrams.append(self.socket.recv(2048))
-        except BlockingIOError:
-            pass
-        self.socket.close()
 
 
 def check_script_hosts(prefix, here, receiver_address):
