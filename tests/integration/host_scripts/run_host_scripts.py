@@ -148,6 +148,17 @@ class WindowsHost:
             self.display.wait()
 
 
+def registration(system, command, plugin, progid):
+    """Registers or unregisters the plug-in; what went wrong, or None. The host must say which
+    class it registered from which file."""
+    status, out, err = system.host(command, plugin, environment={})
+    said = f"{command}ed {progid} from {system.registered_path(plugin)}"
+    if status != 0 or out.splitlines() != [said]:
+        return f"{command} {plugin}: status {status}, said {out.strip()!r} not {said!r}: " \
+               f"{err.strip()}"
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--system", required=True, choices=["linux", "windows"])
@@ -180,20 +191,16 @@ def main():
                 system.needs_windows()
             plugin = system.plugin(fields["plugin"], options.sim) if "plugin" in fields else None
             if plugin is not None:
-                status, out, err = system.host("register", plugin, environment={})
-                said = f"registered {fields['progid']} from {system.registered_path(plugin)}"
-                if status != 0 or out.splitlines() != [said]:
-                    failures.append(f"{name}: register {plugin}: status {status}, said "
-                                    f"{out.strip()!r} not {said!r}: {err.strip()}")
+                wrong = registration(system, "register", plugin, fields["progid"])
+                if wrong:
+                    failures.append(f"{name}: {wrong}")
                     continue
             status, out, err = system.host("run", fields["progid"], system.path(script),
                                            environment=environment)
             if plugin is not None:
-                unstatus, unout, unerr = system.host("unregister", plugin, environment={})
-                said = f"unregistered {fields['progid']} from {system.registered_path(plugin)}"
-                if unstatus != 0 or unout.splitlines() != [said]:
-                    failures.append(f"{name}: unregister {plugin}: status {unstatus}, said "
-                                    f"{unout.strip()!r} not {said!r}: {unerr.strip()}")
+                wrong = registration(system, "unregister", plugin, fields["progid"])
+                if wrong:
+                    failures.append(f"{name}: {wrong}")
                     continue
             with open(os.path.join(HERE, name + ".expected"), encoding="utf-8") as expected:
                 want = expected.read().splitlines()
