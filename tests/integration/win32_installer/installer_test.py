@@ -181,6 +181,17 @@ def entry_of(prefix, root):
     return None if tree is None else values_of(tree, key)
 
 
+def left_behind(prefix, identifiers, folder, branches):
+    """What neither an uninstallation nor a setup that stopped may leave: the installation's
+    FOLDER (a Unix path), our keys in the classes BRANCHES, an uninstall entry."""
+    left = []
+    if os.path.exists(folder):
+        left.append(f"{folder} with {files_below(folder)}")
+    left += left_keys(prefix, identifiers, branches)
+    left += [f"uninstall entry: {e}" for e in uninstall_entries(prefix)]
+    return left
+
+
 def uninstall_entries(prefix):
     """Every uninstall entry of ours, in either root and either view."""
     found = []
@@ -293,13 +304,9 @@ def case_all_users(options, folder, prefix, identifiers):
     status = prefix.uninstall(entry)
     if status != 0:
         failures.append(f"the uninstaller ended with status {status}")
-    installed = prefix.drive_c("Program Files", PRODUCT)
-    if os.path.exists(installed):
-        failures.append(f"left after uninstalling: {installed} with {files_below(installed)}")
-    failures += [f"left after uninstalling: {key}" for key in
-                 left_keys(prefix, identifiers, ["HKLM\\Software\\Classes",
-                                                 "HKCU\\Software\\Classes"])]
-    failures += [f"uninstall entry left: {e}" for e in uninstall_entries(prefix)]
+    failures += [f"left after uninstalling: {item}" for item in
+                 left_behind(prefix, identifiers, prefix.drive_c("Program Files", PRODUCT),
+                             ["HKLM\\Software\\Classes", "HKCU\\Software\\Classes"])]
     if settings(prefix) != options.receiver:
         failures.append(f"the plug-in settings are gone: RemoteHost is {settings(prefix)!r}")
     return failures
@@ -406,11 +413,9 @@ def case_current_user(options, folder, prefix, identifiers):
     status = prefix.uninstall(entry_of(prefix, "HKCU"))
     if status != 0:
         failures.append(f"the uninstaller ended with status {status}")
-    if os.path.exists(prefix.drive_c(*installed[3:].split("\\"))):
-        failures.append("the user's folder is left after uninstalling")
-    failures += [f"left after uninstalling: {key}" for key in
-                 left_keys(prefix, identifiers, ["HKCU\\Software\\Classes"])]
-    failures += [f"uninstall entry left: {e}" for e in uninstall_entries(prefix)]
+    failures += [f"left after uninstalling: {item}" for item in
+                 left_behind(prefix, identifiers, prefix.drive_c(*installed[3:].split("\\")),
+                             ["HKCU\\Software\\Classes"])]
     return failures
 
 
@@ -423,14 +428,10 @@ def case_failed_registration(options, folder, prefix, identifiers):
         failures.append(f"the setup ended with status {status}, not {EXIT_REGISTRATION}")
     if not any("Scenara.out.dll could not be registered" in m for m in setup_log(prefix)):
         failures.append(f"no message in the setup's log: {setup_log(prefix)}")
-    installed = prefix.drive_c("Program Files", PRODUCT)
-    if os.path.exists(installed):
-        failures.append(f"left: {installed} with {files_below(installed)}")
     # The 32-bit plug-ins were registered before the broken one failed: undone too.
-    failures += [f"left registered: {key}" for key in
-                 left_keys(prefix, identifiers, ["HKLM\\Software\\Classes",
-                                                 "HKCU\\Software\\Classes"])]
-    failures += [f"uninstall entry left: {e}" for e in uninstall_entries(prefix)]
+    failures += [f"left: {item}" for item in
+                 left_behind(prefix, identifiers, prefix.drive_c("Program Files", PRODUCT),
+                             ["HKLM\\Software\\Classes", "HKCU\\Software\\Classes"])]
     return failures
 
 
