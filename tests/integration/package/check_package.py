@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """What script/package wrote: exactly the packages and their checksums; each zip exactly the
-plug-ins, the user guide and the licence; the shipped DLLs stripped (no debug sections), of the
-zip's bitness, importing system DLLs only, and linked to their debug files in the debug zip;
-signed and verifiable when a certificate was given, otherwise not signed at all."""
+plug-ins, the two user guides and the licence, and the installer the same documents at the top
+of the installation (read with 7-Zip, which unpacks an NSIS installer), all three alike and the
+guides of this version; the shipped DLLs stripped (no debug sections), of the zip's bitness,
+importing system DLLs only, and linked to their debug files in the debug zip; signed and
+verifiable when a certificate was given, otherwise not signed at all."""
 import argparse
 import hashlib
 import os
@@ -13,7 +15,10 @@ import tempfile
 import zipfile
 
 PLUGINS = ["Veltrano.out.dll", "Scenara.out.dll"]
-DOCS = ["user-guide.txt", "LICENSE.txt"]
+GUIDES = ["User guide (English).html", "Benutzerhandbuch (Deutsch).html"]
+DOCS = GUIDES + ["LICENSE.txt"]
+# Written by the installer itself, beside the documents.
+INSTALLER_OWN = ["uninstall.exe"]
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "ole32.dll",
                "oleaut32.dll", "ws2_32.dll", "msvcrt.dll", "shell32.dll", "version.dll",
                "comctl32.dll", "comdlg32.dll", "shlwapi.dll", "rpcrt4.dll"}
@@ -60,6 +65,47 @@ def check_dll(path, label, bits, ca_file, problems):
         problems.append(f"{label} is signed, though no certificate was given")
 
 
+def read_documents(folder):
+    documents = {}
+    for name in DOCS:
+        path = os.path.join(folder, name)
+        if os.path.isfile(path):
+            with open(path, "rb") as document:
+                documents[name] = document.read()
+    return documents
+
+
+def installer_documents(setup, scratch, problems):
+    """The files the installer puts at the top of the installation, but its own uninstaller."""
+    folder = os.path.join(scratch, "setup")
+    unpacked = subprocess.run(["7z", "x", "-y", f"-o{folder}", setup], capture_output=True,
+                              text=True)
+    if unpacked.returncode != 0:
+        problems.append(f"{os.path.basename(setup)}: 7z cannot unpack it: "
+                        f"{unpacked.stdout.strip()[-300:]} {unpacked.stderr.strip()}")
+        return None
+    top = sorted(n for n in os.listdir(folder) if os.path.isfile(os.path.join(folder, n)))
+    want = sorted(DOCS + INSTALLER_OWN)
+    if top != want:
+        problems.append(f"{os.path.basename(setup)} installs {top} at the top, not {want}")
+    return read_documents(folder)
+
+
+def check_documents(shipped, version, problems):
+    """{package: {name: bytes}}: every package the same documents, the guides of this version."""
+    packages = sorted(shipped)
+    first = packages[0]
+    for package in packages[1:]:
+        for name in DOCS:
+            if shipped[package].get(name) != shipped[first].get(name):
+                problems.append(f"{package}: {name} differs from the one in {first}")
+    for name in GUIDES:
+        guide = shipped[first].get(name, b"").decode("utf-8", "replace")
+        title = re.search(r"<title>(.*?)</title>", guide, re.DOTALL)
+        if not title or version not in title.group(1):
+            problems.append(f"{first}: {name} is not the guide of version {version}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dist", required=True)
@@ -98,6 +144,7 @@ def main():
         want = sorted(f"{bits}/{dll}.debug" for bits in BITNESS for dll in PLUGINS)
         if debug_files != want:
             problems.append(f"debug zip holds {debug_files}, not {want}")
+        shipped = {}
         for bits in BITNESS:
             name = f"{base}-{bits}.zip"
             with zipfile.ZipFile(os.path.join(args.dist, name)) as package:
@@ -107,9 +154,9 @@ def main():
                     continue
                 folder = os.path.join(scratch, bits)
                 package.extractall(folder)
-            with open(os.path.join(folder, "LICENSE.txt"), "rb") as shipped:
-                if shipped.read() != license_text:
-                    problems.append(f"{name}: LICENSE.txt is not the licence")
+            shipped[name] = read_documents(folder)
+            if shipped[name]["LICENSE.txt"] != license_text:
+                problems.append(f"{name}: LICENSE.txt is not the licence")
             for dll in PLUGINS:
                 check_dll(os.path.join(folder, dll), f"{name}: {dll}", bits, args.signed,
                           problems)
@@ -119,6 +166,11 @@ def main():
                 problems.append(f"{base}-setup.exe: the signature does not verify")
             if not args.signed and has_signature(setup):
                 problems.append(f"{base}-setup.exe is signed, though no certificate was given")
+            documents = installer_documents(setup, scratch, problems)
+            if documents is not None:
+                shipped[f"{base}-setup.exe"] = documents
+        if shipped:
+            check_documents(shipped, args.version, problems)
     for problem in problems:
         print(problem)
     print(f"{len(packages)} packages checked")
