@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""What script/package wrote: exactly the packages and their checksums; each zip exactly the
+"""What script/package wrote: exactly the packages (the Windows ones and the Debian ones, which
+check_debian_packages.py checks) and their checksums; each zip exactly the
 plug-ins, the user guide and the licence; the shipped DLLs stripped (no debug sections), of the
 zip's bitness, importing system DLLs only, and linked to their debug files in the debug zip;
 signed and verifiable when a certificate was given, otherwise not signed at all."""
@@ -13,6 +14,7 @@ import tempfile
 import zipfile
 
 PLUGINS = ["Veltrano.out.dll", "Scenara.out.dll"]
+DEBIAN_PACKAGES = ["dmx-output-plugins", "dmxmon", "dmxnode", "scenara-dissector"]
 DOCS = ["user-guide.txt", "LICENSE.txt"]
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "ole32.dll",
                "oleaut32.dll", "ws2_32.dll", "msvcrt.dll", "shell32.dll", "version.dll",
@@ -73,6 +75,7 @@ def main():
     packages = [f"{base}-win32.zip", f"{base}-win64.zip", f"{base}-debug.zip"]
     if args.installer:
         packages.insert(0, f"{base}-setup.exe")
+    packages += [f"{name}_{args.version}_amd64.deb" for name in DEBIAN_PACKAGES]
     problems = []
 
     present = sorted(os.listdir(args.dist))
