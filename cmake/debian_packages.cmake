@@ -11,7 +11,8 @@
 # Each package also gets /usr/share/doc/PACKAGE/copyright and changelog.gz (from LICENSE and
 # CHANGELOG.md), each program its man page (help2man, from its --help and --version). Those
 # rules and the service's files are EXCLUDE_FROM_ALL: a plain `cmake --install` leaves them out.
-# Dependencies on libraries come from dpkg-shlibdeps.
+# Dependencies on libraries come from dpkg-shlibdeps; what is shipped is stripped as Debian strips
+# (cmake/debian_strip.cmake).
 
 if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   message(FATAL_ERROR "DMX_DEBIAN_PACKAGES needs -DCMAKE_INSTALL_PREFIX=/usr")
@@ -102,7 +103,8 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/debian-packages)
 # with Wireshark's.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_strip.cmake)
+set(CPACK_DMX_STRIP ${CMAKE_STRIP})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL plugins dmxmon dmxnode dissector)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

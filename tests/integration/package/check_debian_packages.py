@@ -232,15 +232,19 @@ def check_dissector_loads(root, lua, problems):
     """tshark, with the root's Lua folder in place of its own (in a mount namespace of its own),
     registers the protocol from the installed file."""
     installed = os.path.join(root, lua)
-    command = (f'mount --bind "{installed}" "/{lua}" && tshark -G plugins && '
-               'echo "== protocols" && tshark -G protocols')
-    for unshare in (["unshare", "-m"], ["unshare", "-r", "-m"]):
-        answer = run([*unshare, "sh", "-c", command])
-        if answer.returncode == 0:
-            break
-    else:
+    if not os.path.isdir(installed):
+        problems.append(f"nothing was installed in /{lua}")
+        return
+    unshare = next((u for u in (["unshare", "-m"], ["unshare", "-r", "-m"])
+                    if run([*u, "true"]).returncode == 0), None)
+    if unshare is None:
         print("the dissector's loading from the installed path: not checked (no mount "
               "namespace can be made here)")
+        return
+    answer = run([*unshare, "sh", "-c", f'mount --bind "{installed}" "/{lua}" && '
+                  'tshark -G plugins && echo "== protocols" && tshark -G protocols'])
+    if answer.returncode != 0:
+        problems.append(f"tshark with the installed Lua folder failed: {answer.stderr}")
         return
     plugins, _, protocols = answer.stdout.partition("== protocols")
     if f"/{lua}/scenara_dissector.lua" not in plugins:
