@@ -55,13 +55,20 @@ set(dmx_documents ${dmx_out}/copyright ${dmx_out}/changelog.gz)
 set(dmx_summary_dmxhost "reference host of the DMX output plug-ins")
 set(dmx_summary_dmxmon "receiver and monitor of the network DMX output plug-in")
 set(dmx_summary_dmxnode "network DMX output plug-in's frames onto an OLA universe")
+# dmxmon's own --help names its commands; each command's --help goes into the page too.
+add_custom_command(
+  OUTPUT ${dmx_out}/dmxmon.h2m
+  COMMAND Python3::Interpreter ${dmx_packaging}/command_help.py ${dmx_out}/dmxmon.h2m
+          $<TARGET_FILE:dmxmon> listen poll
+  DEPENDS dmxmon ${dmx_packaging}/command_help.py VERBATIM)
+set(dmx_include_dmxmon --include=${dmx_out}/dmxmon.h2m)
 foreach(program dmxhost dmxmon dmxnode)
   add_custom_command(
     OUTPUT ${dmx_out}/${program}.1.gz
     COMMAND ${DMX_HELP2MAN} --no-info --no-discard-stderr "--name=${dmx_summary_${program}}"
-            --output=${dmx_out}/${program}.1 $<TARGET_FILE:${program}>
+            ${dmx_include_${program}} --output=${dmx_out}/${program}.1 $<TARGET_FILE:${program}>
     COMMAND ${DMX_GZIP} -9nf ${dmx_out}/${program}.1
-    DEPENDS ${program} VERBATIM)
+    DEPENDS ${program} $<$<STREQUAL:${program},dmxmon>:${dmx_out}/dmxmon.h2m> VERBATIM)
   list(APPEND dmx_documents ${dmx_out}/${program}.1.gz)
 endforeach()
 add_custom_target(debian_documents ALL DEPENDS ${dmx_documents})
