@@ -37,7 +37,7 @@ def wireshark_lua_folder():
     return found.group(1).rstrip("/").lstrip("/") if found else None
 
 
-def expected_packages(version):
+def expected_packages():
     """Package name -> (its files, the names its Depends must include, fields)."""
     lib = f"usr/lib/{multiarch()}"
     lua = wireshark_lua_folder()
@@ -288,7 +288,7 @@ def main():
     parser.add_argument("--version", required=True)
     args = parser.parse_args()
     problems = []
-    packages, lua = expected_packages(args.version)
+    packages, lua = expected_packages()
     if lua is None:
         print("tshark reports no global Lua plug-in folder (script/bootstrap installs tshark)")
         return 1
