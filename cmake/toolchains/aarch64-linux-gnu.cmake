@@ -22,7 +22,8 @@ set(PKG_CONFIG_EXECUTABLE ${DMX_CROSS_TRIPLE}-pkg-config CACHE FILEPATH "The tar
 set(DMX_ARM64_OLA_DIR ${CMAKE_CURRENT_LIST_DIR}/../../build/arm64-ola
     CACHE PATH "OLA's development files for arm64, unpacked")
 if(EXISTS ${DMX_ARM64_OLA_DIR}/usr/lib/${DMX_CROSS_TRIPLE}/pkgconfig/libola.pc)
-  set(ENV{PKG_CONFIG_PATH} "${DMX_ARM64_OLA_DIR}/usr/lib/${DMX_CROSS_TRIPLE}/pkgconfig")
+  set(ENV{PKG_CONFIG_PATH}
+      "${DMX_ARM64_OLA_DIR}/usr/lib/${DMX_CROSS_TRIPLE}/pkgconfig:$ENV{PKG_CONFIG_PATH}")
 endif()
 
 # Programs of the target run under qemu's user-mode emulation where it is installed (qemu-user).
