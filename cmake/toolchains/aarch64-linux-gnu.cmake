@@ -22,8 +22,11 @@ set(PKG_CONFIG_EXECUTABLE ${DMX_CROSS_TRIPLE}-pkg-config CACHE FILEPATH "The tar
 set(DMX_ARM64_OLA_DIR ${CMAKE_CURRENT_LIST_DIR}/../../build/arm64-ola
     CACHE PATH "OLA's development files for arm64, unpacked")
 if(EXISTS ${DMX_ARM64_OLA_DIR}/usr/lib/${DMX_CROSS_TRIPLE}/pkgconfig/libola.pc)
-  set(ENV{PKG_CONFIG_PATH}
-      "${DMX_ARM64_OLA_DIR}/usr/lib/${DMX_CROSS_TRIPLE}/pkgconfig:$ENV{PKG_CONFIG_PATH}")
+  set(dmx_ola_pc ${DMX_ARM64_OLA_DIR}/usr/lib/${DMX_CROSS_TRIPLE}/pkgconfig)
+  if(NOT "$ENV{PKG_CONFIG_PATH}" STREQUAL "")
+    string(APPEND dmx_ola_pc ":$ENV{PKG_CONFIG_PATH}")
+  endif()
+  set(ENV{PKG_CONFIG_PATH} "${dmx_ola_pc}")
 endif()
 
 # Programs of the target run under qemu's user-mode emulation where it is installed (qemu-user).
