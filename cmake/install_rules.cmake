@@ -3,9 +3,12 @@
 #
 # Windows: the two plug-ins, the user guides and the licence, all in the chosen folder (a host's
 # plug-in folder, say), as the installer and the zips lay them out.
-# Linux: the programs in bin/, the platform library in lib/, the plug-ins in a folder of their
-# own under lib/ (they are loaded by path, never linked), the dissector in Wireshark's global
-# folder for Lua plug-ins under the prefix, the licence with the documentation.
+# Linux: the programs in bin/; the plug-ins in a folder of their own under lib/ (they are loaded
+# by path, never linked) together with the platform library that they and dmxhost share, which
+# is theirs alone (no versioned name, no headers) and so stays out of the linker's folders; the
+# dissector where Wireshark reads it (cmake/install_dissector.cmake); the licence with the
+# documentation. Each Linux rule names the component, so that the Debian packages
+# (cmake/debian_packages.cmake) can take their parts: plugins, dmxmon, dmxnode, dissector.
 
 # The documents shipped to Windows users: the user guide in English and in German, each one HTML
 # file with its pictures inside, made from the Markdown sources in docs/ at build time, and the
@@ -70,22 +73,30 @@ endif()
 include(GNUInstallDirs)
 set(DMX_INSTALL_PLUGINDIR ${CMAKE_INSTALL_LIBDIR}/dmx-output-plugins)
 
-# Each file finds libdmxplatform relative to itself, wherever the tree is installed.
-file(RELATIVE_PATH dmx_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
-file(RELATIVE_PATH dmx_plugins_to_lib /${DMX_INSTALL_PLUGINDIR} /${CMAKE_INSTALL_LIBDIR})
-set_target_properties(dmxhost PROPERTIES INSTALL_RPATH "$ORIGIN/${dmx_bin_to_lib}")
-set_target_properties(veltrano_out scenara_out PROPERTIES
-                      INSTALL_RPATH "$ORIGIN/${dmx_plugins_to_lib}")
-# dmxnode is there when OLA's client library was found.
-set(dmx_installed_tools dmxmon)
-if(TARGET dmxnode)
-  list(APPEND dmx_installed_tools dmxnode)
-endif()
-set_target_properties(dmxplatform ${dmx_installed_tools} PROPERTIES INSTALL_RPATH "")
+# dmxhost finds libdmxplatform relative to itself, wherever the tree is installed; the plug-ins
+# have it beside them.
+file(RELATIVE_PATH dmx_bin_to_plugins /${CMAKE_INSTALL_BINDIR} /${DMX_INSTALL_PLUGINDIR})
+set_target_properties(dmxhost PROPERTIES INSTALL_RPATH "$ORIGIN/${dmx_bin_to_plugins}")
+set_target_properties(veltrano_out scenara_out PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(dmxplatform dmxmon PROPERTIES INSTALL_RPATH "")
 
-install(TARGETS dmxhost ${dmx_installed_tools} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS dmxplatform LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS veltrano_out scenara_out LIBRARY DESTINATION ${DMX_INSTALL_PLUGINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/tools/wireshark/scenara_dissector.lua
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/wireshark/plugins)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(TARGETS dmxhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT plugins)
+install(TARGETS dmxplatform veltrano_out scenara_out LIBRARY DESTINATION ${DMX_INSTALL_PLUGINDIR}
+        COMPONENT plugins)
+install(TARGETS dmxmon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dmxmon)
+# dmxnode is there when OLA's client library was found.
+if(TARGET dmxnode)
+  set_target_properties(dmxnode PROPERTIES INSTALL_RPATH "")
+  install(TARGETS dmxnode RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dmxnode)
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/wireshark_folder.cmake)
+set(DMX_DISSECTOR_OTHER_DIR ${CMAKE_INSTALL_LIBDIR}/wireshark/plugins)
+install(CODE "set(DMX_DISSECTOR \"${PROJECT_SOURCE_DIR}/tools/wireshark/scenara_dissector.lua\")
+set(DMX_WIRESHARK_PREFIX \"${DMX_WIRESHARK_PREFIX}\")
+set(DMX_WIRESHARK_LUA_DIR \"${DMX_WIRESHARK_LUA_DIR}\")
+set(DMX_DISSECTOR_OTHER_DIR \"${DMX_DISSECTOR_OTHER_DIR}\")
+include(\"${CMAKE_CURRENT_LIST_DIR}/install_dissector.cmake\")" COMPONENT dissector)
+
+# The Debian packages carry the licence in each copyright file instead.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs each NAME.script of this folder through the reference host and compares what it prints
-with NAME.expected, line by line: on Linux through dmxhost, on Windows through dmxhost.exe
-under Wine, so both hosts are held to the same lines.
+with NAME.expected, line by line: on Linux through dmxhost (a cross build's under its emulator),
+on Windows through dmxhost.exe under Wine, so every host is held to the same lines.
 
 A script's header comments say what it needs:
   # plugin: FILE             the plug-in to register first (FILE.so / FILE.dll): its copy beside
@@ -64,6 +64,7 @@ def run_to_files(command, environment, timeout=120):
 class LinuxHost:
     def __init__(self, options, scratch):
         self.bin = options.bin
+        self.emulator = options.emulator.split() if options.emulator else []
         self.display = None  # boxes are printed here, never drawn
         self.environment = dict(os.environ, XDG_CONFIG_HOME=os.path.join(scratch, "config"),
                                 XDG_DATA_HOME=os.path.join(scratch, "data"))
@@ -79,7 +80,7 @@ class LinuxHost:
         return path
 
     def host(self, *arguments, environment):
-        return run_to_files([os.path.join(self.bin, "dmxhost"), *arguments],
+        return run_to_files([*self.emulator, os.path.join(self.bin, "dmxhost"), *arguments],
                             dict(self.environment, **environment))
 
     def plugin(self, name, folder):
@@ -167,6 +168,8 @@ def main():
     parser.add_argument("--loader", help="Windows: Wine's loader of the build's bitness")
     parser.add_argument("--prefix", help="Windows: the build's Wine prefix")
     parser.add_argument("--bits", default="64", help="the host's bitness")
+    parser.add_argument("--emulator", help="Linux: the command that runs the build's programs "
+                        "(qemu-aarch64 -L /usr/aarch64-linux-gnu for an arm64 build)")
     parser.add_argument("scripts", nargs="*", help="names of scripts (default: all)")
     options = parser.parse_args()
     names = options.scripts or sorted(f[:-7] for f in os.listdir(HERE) if f.endswith(".script"))

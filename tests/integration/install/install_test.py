@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """`cmake --install` of the build into a fresh prefix installs exactly the expected files, and on
-Linux the installed programs and plug-ins find the platform library wherever the tree lies."""
+Linux the installed programs and plug-ins find the platform library wherever the tree lies, and
+the dissector installed under Wireshark's own prefix lands in the folder tshark reports for Lua
+plug-ins (the folder Wireshark reads), not in the prefix's lib/wireshark/plugins."""
 import argparse
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -38,6 +42,8 @@ def main():
             failures.append(f"installed, but not expected: {name}")
         if args.linux and not failures:
             failures += check_linux(prefix, scratch, want)
+        if args.linux:
+            failures += check_wireshark_prefix(args.cmake, args.build, scratch)
     for failure in failures:
         print(failure)
     print(f"{len(args.expected)} files expected")
@@ -70,6 +76,41 @@ def check_linux(prefix, scratch, files):
         if run.returncode != 0:
             failures.append(f"installed dmxhost cannot register {plugin}: {run.stderr.strip()}")
     return failures
+
+
+def wireshark_folders():
+    """Wireshark's prefix and its global Lua plug-in folder, as tshark reports them."""
+    tshark = shutil.which("tshark")
+    if tshark is None:
+        return None
+    report = subprocess.run([tshark, "-G", "folders"], capture_output=True, text=True).stdout
+    lua = re.search(r"^Global Lua Plugins:\s*(\S.*)$", report, re.MULTILINE)
+    program = re.search(r"^Program:\s*(\S.*)$", report, re.MULTILINE)
+    if not lua or not program:
+        return None
+    return os.path.dirname(program.group(1).rstrip("/")), lua.group(1).rstrip("/")
+
+
+def check_wireshark_prefix(cmake, build, scratch):
+    """The dissector, installed with Wireshark's prefix (into a DESTDIR), is where tshark looks."""
+    folders = wireshark_folders()
+    if folders is None:
+        print("no tshark: the dissector's place under Wireshark's prefix is not checked")
+        return []
+    wireshark_prefix, lua_folder = folders
+    destdir = os.path.join(scratch, "destdir")
+    run = subprocess.run([cmake, "--install", build, "--prefix", wireshark_prefix,
+                          "--component", "dissector"], capture_output=True, text=True,
+                         env=dict(os.environ, DESTDIR=destdir))
+    if run.returncode != 0:
+        return [f"installing the dissector with --prefix {wireshark_prefix} failed: "
+                + run.stdout + run.stderr]
+    got = installed_files(destdir)
+    want = [os.path.relpath(os.path.join(lua_folder, "scenara_dissector.lua"), "/")]
+    if got != want:
+        return [f"with --prefix {wireshark_prefix} the dissector went to {got}, not {want} "
+                "(Wireshark's global Lua plug-in folder)"]
+    return []
 
 
 if __name__ == "__main__":

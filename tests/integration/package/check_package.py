@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""What script/package wrote: exactly the packages and their checksums; each zip exactly the
-plug-ins, the two user guides and the licence, and the installer the same documents at the top
-of the installation (read with 7-Zip, which unpacks an NSIS installer), all three alike and the
-guides of this version; the shipped DLLs stripped (no debug sections), of the zip's bitness,
-importing system DLLs only, and linked to their debug files in the debug zip; signed and
-verifiable when a certificate was given, otherwise not signed at all."""
+"""What script/package wrote: exactly the packages (the Windows ones and the Debian ones, which
+check_debian_packages.py checks) and their checksums; each zip exactly the plug-ins, the two
+user guides and the licence, and the installer the same documents at the top of the
+installation (read with 7-Zip, which unpacks an NSIS installer), all three alike and the guides
+of this version; the shipped DLLs stripped (no debug sections), of the zip's bitness, importing
+system DLLs only, and linked to their debug files in the debug zip; signed and verifiable when a
+certificate was given, otherwise not signed at all."""
 import argparse
 import hashlib
 import os
@@ -19,6 +20,7 @@ GUIDES = ["User guide (English).html", "Benutzerhandbuch (Deutsch).html"]
 DOCS = GUIDES + ["LICENSE.txt"]
 # Written by the installer itself, beside the documents.
 INSTALLER_OWN = ["uninstall.exe"]
+DEBIAN_PACKAGES = ["dmx-output-plugins", "dmxmon", "dmxnode", "scenara-dissector"]
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "ole32.dll",
                "oleaut32.dll", "ws2_32.dll", "msvcrt.dll", "shell32.dll", "version.dll",
                "comctl32.dll", "comdlg32.dll", "shlwapi.dll", "rpcrt4.dll"}
@@ -119,6 +121,7 @@ def main():
     packages = [f"{base}-win32.zip", f"{base}-win64.zip", f"{base}-debug.zip"]
     if args.installer:
         packages.insert(0, f"{base}-setup.exe")
+    packages += [f"{name}_{args.version}_amd64.deb" for name in DEBIAN_PACKAGES]
     problems = []
 
     present = sorted(os.listdir(args.dist))
