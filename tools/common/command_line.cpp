@@ -63,6 +63,7 @@ ParsedOptions ParseOptions(const std::string& program, const char* operands, con
   // value from an unknown option.
   std::string letters = ":h";
   std::vector<option> table = {{"help", no_argument, nullptr, kHelp}};
+  table.reserve(options.size() + 2);
   for (std::size_t i = 0; i < options.size(); ++i) {
     if (options[i].letter != 0) letters += std::string(1, options[i].letter) + ":";
     table.push_back({options[i].name, required_argument, nullptr, static_cast<int>(kHelp + 1 + i)});
@@ -71,6 +72,7 @@ ParsedOptions ParseOptions(const std::string& program, const char* operands, con
 
   std::vector<std::string> copies = arguments;
   std::vector<char*> argv;
+  argv.reserve(copies.size() + 1);
   for (std::string& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
   const int argc = static_cast<int>(copies.size());
