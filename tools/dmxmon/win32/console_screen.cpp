@@ -97,6 +97,8 @@ class ConsoleScreen final : public Screen {
                         {static_cast<SHORT>(size.columns), static_cast<SHORT>(size.rows)}, {0, 0},
                         &region);
     drawn_ = size;
+    seen_ = size;
+    lastCheck_ = GetTickCount64();
     window_ = info.srWindow;
     resized_ = false;
   }
@@ -123,10 +125,16 @@ class ConsoleScreen final : public Screen {
     return keys;
   }
 
+  // The window's size is asked for at most every kSizeCheckMs: the loop asks after every
+  // datagram, and a fade brings thousands a second.
   bool Resized() const override {
     if (resized_) return true;
-    const TerminalSize now = Size();
-    return now.rows != drawn_.rows || now.columns != drawn_.columns;
+    const ULONGLONG now = GetTickCount64();
+    if (now - lastCheck_ >= kSizeCheckMs) {
+      lastCheck_ = now;
+      seen_ = Size();
+    }
+    return seen_.rows != drawn_.rows || seen_.columns != drawn_.columns;
   }
 
   int SizeCheckMs() const override { return kSizeCheckMs; }
@@ -173,6 +181,8 @@ class ConsoleScreen final : public Screen {
   CONSOLE_CURSOR_INFO savedCursor_{};
   bool cursorSaved_ = false;
   TerminalSize drawn_;
+  mutable TerminalSize seen_;
+  mutable ULONGLONG lastCheck_ = 0;
   SMALL_RECT window_{};
   bool resized_ = false;
 };
