@@ -29,6 +29,10 @@ struct ChoiceCase {
   Texts searches;
 };
 
+std::ostream& operator<<(std::ostream& out, const ChoiceCase& c) {
+  return out << c.name;
+}
+
 class LazyLibraryChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(LazyLibraryChoiceTest, TakesTheFirstThatIsThere) {
