@@ -34,17 +34,22 @@ DMX_BENCH_OPAQUE void WritePort(std::uint32_t port, std::uint8_t value) {
 // Hands out the two functions by name, as the system's loader would.
 class LocalLibraries final : public dmx::LibraryLoader {
  public:
-  std::unique_ptr<dmx::OutsideLibrary> Load(const std::string&) override {
+  std::unique_ptr<dmx::OutsideLibrary> TryLoad(const std::string&, dmx::LibrarySearch) override {
     return std::make_unique<Library>();
   }
 
  private:
   class Library final : public dmx::OutsideLibrary {
    public:
+    const std::string& FileName() const override { return name_; }
     void* Bind(const std::string& function) override {
       if (function == "DlPortReadPortUchar") return reinterpret_cast<void*>(&ReadPort);
       return reinterpret_cast<void*>(&WritePort);
     }
+    void* TryBind(const std::string&) override { return nullptr; }
+
+   private:
+    std::string name_ = "libdlportio.so";
   };
 };
 
@@ -56,16 +61,18 @@ void PortAccessThroughBindingAgainstDirectCall(benchmark::State& state) {
   auto bound = [&] {
     auto start = Clock::now();
     for (std::uint32_t i = 0; i < kCallsPerRound; ++i) {
-      ports.Write(i, static_cast<std::uint8_t>(i));
-      benchmark::DoNotOptimize(ports.Read(i));
+      const auto port = static_cast<std::uint16_t>(i);
+      ports.Write(port, static_cast<std::uint8_t>(i));
+      benchmark::DoNotOptimize(ports.Read(port));
     }
     boundSeconds += std::chrono::duration<double>(Clock::now() - start).count();
   };
   auto direct = [&] {
     auto start = Clock::now();
     for (std::uint32_t i = 0; i < kCallsPerRound; ++i) {
-      WritePort(i, static_cast<std::uint8_t>(i));
-      benchmark::DoNotOptimize(ReadPort(i));
+      const auto port = static_cast<std::uint16_t>(i);
+      WritePort(port, static_cast<std::uint8_t>(i));
+      benchmark::DoNotOptimize(ReadPort(port));
     }
     directSeconds += std::chrono::duration<double>(Clock::now() - start).count();
   };

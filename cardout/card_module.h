@@ -19,6 +19,7 @@
 namespace dmx::card {
 
 class frmMain;
+struct DriverQuery;
 
 inline constexpr const char* kMessageTitle = "Veltrano-Universaltreiber";
 
@@ -81,12 +82,14 @@ class CardModule final : public PluginModule {
   std::array<bool, kChannelSlots> ChannelDirty{};
 
  private:
+  // False, with the opening ended and its message shown, when the port library's driver is not
+  // running; raises 48 when there is no port library.
+  bool PortDriverRunning();
   void OpenIsa1512AB();
   void OpenIsa1512C();
   std::uint8_t StartIsaCard(std::int32_t base, bool byControlWrite);
   void FailIsa(std::int32_t level);
   void OpenUsb();
-  struct DriverQuery;
   void OpenDriverInterface(const DriverQuery& query);
   void OpenParallel(std::int32_t parPort);
 

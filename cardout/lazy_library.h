@@ -3,26 +3,47 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "cardout/outside_library_names.h"
 #include "platform/outside_library.h"
 
 namespace dmx::card {
 
 class LazyLibrary {
  public:
-  LazyLibrary(LibraryLoader& loader, std::string name) : loader_(loader), name_(std::move(name)) {}
+  LazyLibrary(LibraryLoader& loader, const char* name)
+      : loader_(loader), choices_{{name, LibrarySearch::kPluginFolderThenSystem}} {}
+  // The first of `choices` that is there is taken.
+  LazyLibrary(LibraryLoader& loader, std::span<const outside::LibraryChoice> choices)
+      : loader_(loader), choices_(choices.begin(), choices.end()) {}
 
-  // Raises 48 when the library cannot be loaded, 453 when it lacks the function.
+  // Raises 48 when no choice can be loaded, 453 when the library lacks the function.
   template <typename Function>
   Function Bind(const char* function) {
-    if (!library_) library_ = loader_.Load(name_);
-    return reinterpret_cast<Function>(library_->Bind(function));
+    return reinterpret_cast<Function>(Library().Bind(function));
+  }
+
+  // nullptr when the library lacks the function; raises 48 as Bind does.
+  template <typename Function>
+  Function TryBind(const char* function) {
+    return reinterpret_cast<Function>(Library().TryBind(function));
+  }
+
+  // Loaded at the first call; raises 48 when no choice can be loaded.
+  OutsideLibrary& Library() {
+    for (std::size_t i = 0; !library_ && i < choices_.size(); ++i) {
+      library_ = loader_.TryLoad(choices_[i].baseName, choices_[i].search);
+    }
+    if (!library_) throw DllLoadError();
+    return *library_;
   }
 
  private:
   LibraryLoader& loader_;
-  std::string name_;
+  std::vector<outside::LibraryChoice> choices_;
   std::unique_ptr<OutsideLibrary> library_;
 };
 

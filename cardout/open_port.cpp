@@ -1,4 +1,5 @@
 // Detecting and starting each interface type.
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -8,6 +9,25 @@
 #include "contract/numeric_text.h"
 
 namespace dmx::card {
+
+// What tells the PC-card and the PCI interface apart while they are opened.
+struct DriverQuery {
+  const char* driverName;
+  std::uint32_t access;
+  std::uint32_t share;
+  std::uint32_t code;
+  std::size_t inputLength;  // bytes of the one zero input word that are declared
+  std::size_t outputWords;
+  std::int32_t notIdentified;
+  std::size_t addressWord;
+  const char* failureText;
+  const char* unknownText;
+  const char* foundText;
+  std::int32_t initMode;
+  std::int32_t driveMode;
+  bool drive2;
+};
+
 namespace {
 
 constexpr std::uint32_t kCardStartMilliseconds = 20;
@@ -42,31 +62,57 @@ std::int32_t DeriveCardAddress(std::int32_t addressValue) {
   return static_cast<std::int32_t>(sum / 256);
 }
 
-}  // namespace
-
-// What tells the PC-card and the PCI interface apart while they are opened.
-struct CardModule::DriverQuery {
-  const char* driverName;
-  std::uint32_t access;
-  std::uint32_t share;
-  std::uint32_t code;
-  std::size_t inputLength;  // bytes of the one zero input word that are declared
-  std::size_t outputWords;
-  std::int32_t notIdentified;
-  std::size_t addressWord;
-  const char* failureText;
-  const char* unknownText;
-  const char* foundText;
-  std::int32_t initMode;
-  std::int32_t driveMode;
-  bool drive2;
+constexpr DriverQuery kPcCardQuery = {
+    .driverName = "\\\\.\\dmxcard.vxd",
+    .access = DeviceDrivers::kNoAccess,
+    .share = DeviceDrivers::kNoSharing,
+    .code = 1,
+    .inputLength = 0,
+    .outputWords = 2,
+    .notIdentified = 0x12341234,
+    .addressWord = 0,
+    .failureText = "OpenPort: Could not initialize PCMCIA interface",
+    .unknownText = "OpenPort: PCMCIA ID unknown",
+    .foundText = "OpenPort: 2512A PCMCIA Interface found at adress ",
+    .initMode = 0,
+    .driveMode = 1,
+    .drive2 = false,
 };
 
+constexpr DriverQuery kPciQuery = {
+    .driverName = "\\\\.\\dmxpci.vxd",
+    .access = DeviceDrivers::kGenericRead,
+    .share = DeviceDrivers::kShareRead,
+    .code = 0x9C406800,
+    .inputLength = 4,
+    .outputWords = 5,
+    .notIdentified = 0x12341235,
+    .addressWord = 1,
+    .failureText = "OpenPort: Could not initialize PCI interface",
+    .unknownText = "OpenPort: PCI ID unknown",
+    .foundText = "OpenPort: PCI Interface found at adress ",
+    .initMode = 1,
+    .driveMode = 0,
+    .drive2 = true,
+};
+
+// The types whose registers are I/O ports, reached through the port library.
+constexpr std::array kPortTypes = {card_type::kIsa1512AB, card_type::kIsa1512C,
+                                   card_type::kParallel};
+
+}  // namespace
+
+// The port library is taken, and its driver asked, before the first port access of an opening:
+// a driver that is not running would make a card "not found" and a parallel interface silent
+// for no visible reason.
 void CardModule::OpenPort(std::uint8_t cardType, std::int32_t parPort, std::int32_t parPortWait) {
   ReportMessage(3, "OpenPort: Trying to open interface type " + std::to_string(cardType));
   PortState.PerfFrequency = Services().Time().Frequency();
   PortState.ParallelWait = parPortWait;
   PortState.ActiveType = cardType;
+  if (std::ranges::find(kPortTypes, cardType) != kPortTypes.end() && !PortDriverRunning()) {
+    return;
+  }
   switch (cardType) {
     case card_type::kIsa1512AB:
       OpenIsa1512AB();
@@ -78,40 +124,10 @@ void CardModule::OpenPort(std::uint8_t cardType, std::int32_t parPort, std::int3
       OpenUsb();
       break;
     case card_type::kPcCard:
-      OpenDriverInterface({
-          .driverName = "\\\\.\\dmxcard.vxd",
-          .access = DeviceDrivers::kNoAccess,
-          .share = DeviceDrivers::kNoSharing,
-          .code = 1,
-          .inputLength = 0,
-          .outputWords = 2,
-          .notIdentified = 0x12341234,
-          .addressWord = 0,
-          .failureText = "OpenPort: Could not initialize PCMCIA interface",
-          .unknownText = "OpenPort: PCMCIA ID unknown",
-          .foundText = "OpenPort: 2512A PCMCIA Interface found at adress ",
-          .initMode = 0,
-          .driveMode = 1,
-          .drive2 = false,
-      });
+      OpenDriverInterface(kPcCardQuery);
       break;
     case card_type::kPci:
-      OpenDriverInterface({
-          .driverName = "\\\\.\\dmxpci.vxd",
-          .access = DeviceDrivers::kGenericRead,
-          .share = DeviceDrivers::kShareRead,
-          .code = 0x9C406800,
-          .inputLength = 4,
-          .outputWords = 5,
-          .notIdentified = 0x12341235,
-          .addressWord = 1,
-          .failureText = "OpenPort: Could not initialize PCI interface",
-          .unknownText = "OpenPort: PCI ID unknown",
-          .foundText = "OpenPort: PCI Interface found at adress ",
-          .initMode = 1,
-          .driveMode = 0,
-          .drive2 = true,
-      });
+      OpenDriverInterface(kPciQuery);
       break;
     case card_type::kParallel:
       OpenParallel(parPort);
@@ -119,6 +135,19 @@ void CardModule::OpenPort(std::uint8_t cardType, std::int32_t parPort, std::int3
     default:
       break;  // no such interface: nothing opens
   }
+}
+
+// Nothing of the interface is touched yet: only ActiveType goes back to 0, before the box, so a
+// tick while it is shown leaves the ports alone.
+bool CardModule::PortDriverRunning() {
+  if (ports_.DriverRunning()) return true;
+  const std::string& library = ports_.LibraryFileName();
+  PortState.ActiveType = 0;
+  ReportMessage(1, "OpenPort: Port driver of " + library +
+                       " not running. Start the lighting program once as administrator, or "
+                       "install the driver of " +
+                       library + ".");
+  return false;
 }
 
 // CardAddress holds the detected card from detection on, so a tick during one of the boxes on

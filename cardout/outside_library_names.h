@@ -1,12 +1,34 @@
-// The outside libraries' names and the names of the functions the card plug-in binds.
+// The outside libraries' names, where each is looked for, and the names of the functions the
+// card plug-in binds.
 #pragma once
+
+#include <array>
 
 #include "platform/outside_library.h"
 
 namespace dmx::card::outside {
 
-// Base names: the loader adds what the system's file names need.
-inline constexpr const char* kPortIoLibrary = "dlportio";
+// One place a library may be taken from: its base name (the loader adds what the system's file
+// names need) and where it is looked for.
+struct LibraryChoice {
+  const char* baseName;
+  LibrarySearch search;
+};
+
+// The port library: the one the interfaces were made for first, found as the other libraries
+// are; where the system has one, the library with a driver that loads on 64-bit Windows, and
+// that only from the plug-in's own folder, so a copy another program left in a system folder is
+// never taken for it. The first one there is taken.
+#if defined(DMX_OUTSIDE_INPOUT_LIBRARY)
+inline constexpr std::array<LibraryChoice, 2> kPortIoLibraries = {{
+    {"dlportio", LibrarySearch::kPluginFolderThenSystem},
+    {DMX_OUTSIDE_INPOUT_LIBRARY, LibrarySearch::kPluginFolderOnly},
+}};
+#else
+inline constexpr std::array<LibraryChoice, 1> kPortIoLibraries = {{
+    {"dlportio", LibrarySearch::kPluginFolderThenSystem},
+}};
+#endif
 inline constexpr const char* kUsbLibrary = "USBDMXVB";
 inline constexpr const char* kCardLibrary = "dmxcrd32";
 
@@ -16,6 +38,8 @@ inline constexpr const char* kUsbCommandFunction =
 
 inline constexpr const char* kReadPortFunction = "DlPortReadPortUchar";
 inline constexpr const char* kWritePortFunction = "DlPortWritePortUchar";
+// Only a port library that installs its driver itself has it; false until that driver runs.
+inline constexpr const char* kPortDriverOpenFunction = "IsInpOutDriverOpen";
 inline constexpr const char* kCardInitFunction = "DMXINIT";
 inline constexpr const char* kCardDriveFunction = "DMXDRIVE";
 inline constexpr const char* kCardDrive2Function = "DMXDRIVE2";

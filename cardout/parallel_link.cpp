@@ -30,7 +30,7 @@ void CardModule::WaitMicroseconds(std::int32_t us) {
 }
 
 std::uint8_t CardModule::SendParallelByte(std::int32_t port, std::uint8_t value) {
-  const std::uint32_t status = RegisterPort(port, 1);
+  const std::uint16_t status = RegisterPort(port, 1);
   std::uint8_t result = kStatusReady;
   for (int poll = 1; poll <= kMaxPolls; ++poll) {
     const std::uint8_t s = ports_.Read(status);
@@ -40,7 +40,7 @@ std::uint8_t CardModule::SendParallelByte(std::int32_t port, std::uint8_t value)
     if (result == kStatusReady) break;
     WaitMicroseconds(PortState.ParallelWait);
   }
-  const std::uint32_t control = RegisterPort(port, 2);
+  const std::uint16_t control = RegisterPort(port, 2);
   const std::uint8_t c = ports_.Read(control);
   ports_.Write(RegisterPort(port, 0), value);
   WaitMicroseconds(PortState.ParallelWait);

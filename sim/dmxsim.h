@@ -1,5 +1,6 @@
 /* The simulated DMX machine: one per process, shared by the stand-in vendor libraries
- * (libdlportio.so, libUSBDMXVB.so, libdmxcrd32.so) and the device interposer
+ * (libdlportio.so, libUSBDMXVB.so, libdmxcrd32.so; on Windows also inpout32.dll or
+ * inpoutx64.dll) and the device interposer
  * (libdmxsim_devices.so), all of which reach it through libdmxsim.so. Tests link libdmxsim.so
  * and configure and read the machine through the functions below; a plug-in that loads a
  * stand-in library by name then works on the same machine.
@@ -14,7 +15,8 @@
  *
  * An empty machine (at start without DMXSIM_CONFIG, and after DmxSimReset) has no ISA card,
  * a parallel port at 0x378 with no interface connected (status "absent"), a USB library whose
- * identification answers 0 (no interface), and neither device driver present. */
+ * identification answers 0 (no interface), neither device driver present, and the port
+ * library's own driver open. */
 #ifndef DMXSIM_H
 #define DMXSIM_H
 
@@ -148,6 +150,22 @@ DMXSIM_API int32_t DmxSimGetParallelCommand(int32_t index, DmxSimParallelCommand
 /* Copies up to capacity of the bytes taken, in order; returns how many were taken in all. */
 DMXSIM_API int32_t DmxSimGetParallelBytes(uint8_t* buffer, int32_t capacity);
 
+/* ---- Port library with a driver of its own (inpout32.dll, inpoutx64.dll) ---------------- */
+
+/* The same two port functions as the other port library, and IsInpOutDriverOpen. While its
+ * driver is not open (as before the driver is installed), the query answers 0, port reads give
+ * 0 and writes are dropped: those accesses are recorded (DMXSIM_ENTRY_LOST_PORT_READ and
+ * _WRITE) and counted, but never reach the port space. The driver is open after a reset. */
+DMXSIM_API void DmxSimSetInpOutDriverOpen(int32_t open);
+
+typedef struct DmxSimInpOutState {
+  int32_t driverOpen;
+  int32_t queries;      /* calls of IsInpOutDriverOpen */
+  int32_t lostAccesses; /* port reads and writes while the driver was not open */
+} DmxSimInpOutState;
+
+DMXSIM_API void DmxSimGetInpOutState(DmxSimInpOutState* state);
+
 /* ---- USB interface (libUSBDMXVB.so) ----------------------------------------------------- */
 
 /* What command 1 answers: 1 USBDMX1, 11 USBDMX2, 3 another model, anything else none. */
@@ -230,10 +248,13 @@ DMXSIM_API int32_t DmxSimGetDeviceState(int32_t device, DmxSimDeviceState* state
                                       three values; DMXSEND: address, levels of channels  \
                                       1 and 2 */
 #define DMXSIM_ENTRY_DEVICE_OPEN 5 /* function = device; values[0] = handle or -1 */
-#define DMXSIM_ENTRY_DEVICE_REQUEST                                                        \
-  6                                 /* function = device; address = request code; values = \
-                                       handle, input length, output length, 0 or -1 */
-#define DMXSIM_ENTRY_DEVICE_CLOSE 7 /* function = device; values[0] = handle */
+#define DMXSIM_ENTRY_DEVICE_REQUEST                                                             \
+  6                                      /* function = device; address = request code; values = \
+                                            handle, input length, output length, 0 or -1 */
+#define DMXSIM_ENTRY_DEVICE_CLOSE 7      /* function = device; values[0] = handle */
+#define DMXSIM_ENTRY_PORT_DRIVER_QUERY 8 /* IsInpOutDriverOpen; values[0] = the answer */
+#define DMXSIM_ENTRY_LOST_PORT_READ 9    /* as PORT_READ, the driver not open */
+#define DMXSIM_ENTRY_LOST_PORT_WRITE 10  /* as PORT_WRITE, the driver not open */
 
 typedef struct DmxSimEntry {
   int32_t kind; /* DMXSIM_ENTRY_* */
@@ -257,6 +278,10 @@ DMXSIM_API void DmxSimClearRecord(void);
 /* A port nobody decodes reads 0xFF and ignores writes. Each access is recorded. */
 DMXSIM_API uint8_t DmxSimReadPort(uint32_t port);
 DMXSIM_API void DmxSimWritePort(uint32_t port, uint8_t value);
+/* The same through the library with a driver of its own, and that library's query. */
+DMXSIM_API uint8_t DmxSimInpOutReadPort(uint32_t port);
+DMXSIM_API void DmxSimInpOutWritePort(uint32_t port, uint8_t value);
+DMXSIM_API int32_t DmxSimInpOutDriverQuery(void);
 DMXSIM_API int32_t DmxSimRunUsbCommand(int32_t command, int32_t parameter, const uint8_t* buffer);
 /* DMXINIT, DMXDRIVE, DMXDRIVE2 with their three values. */
 DMXSIM_API void DmxSimCallLibrary(int32_t function, int32_t cardAddress, int32_t a, int32_t b);

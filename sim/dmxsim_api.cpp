@@ -180,6 +180,15 @@ int32_t DmxSimGetParallelBytes(uint8_t* buffer, int32_t capacity) {
   return total;
 }
 
+void DmxSimSetInpOutDriverOpen(int32_t open) {
+  Guarded([&](Machine& m) { m.Parts().InpOut().SetOpen(open != 0); });
+}
+
+void DmxSimGetInpOutState(DmxSimInpOutState* state) {
+  if (state == nullptr) return;
+  Guarded([&](Machine& m) { *state = m.Parts().InpOut().State(); });
+}
+
 void DmxSimSetUsbIdentification(int32_t identification) {
   Guarded([&](Machine& m) { m.Parts().Usb().SetIdentification(identification); });
 }
@@ -255,6 +264,22 @@ uint8_t DmxSimReadPort(uint32_t port) {
 
 void DmxSimWritePort(uint32_t port, uint8_t value) {
   Guarded([&](Machine& m) { m.WritePort(port, value); });
+}
+
+uint8_t DmxSimInpOutReadPort(uint32_t port) {
+  std::uint8_t value = 0;
+  Guarded([&](Machine& m) { value = m.InpOutReadPort(port); });
+  return value;
+}
+
+void DmxSimInpOutWritePort(uint32_t port, uint8_t value) {
+  Guarded([&](Machine& m) { m.InpOutWritePort(port, value); });
+}
+
+int32_t DmxSimInpOutDriverQuery(void) {
+  std::int32_t answer = 0;
+  Guarded([&](Machine& m) { answer = m.InpOutDriverQuery(); });
+  return answer;
 }
 
 int32_t DmxSimRunUsbCommand(int32_t command, int32_t parameter, const uint8_t* buffer) {

@@ -7,6 +7,7 @@
 
 #include "sim/card_library.h"
 #include "sim/device_driver.h"
+#include "sim/inpout_driver.h"
 #include "sim/isa_card.h"
 #include "sim/parallel_port.h"
 #include "sim/usb_interface.h"
@@ -28,12 +29,14 @@ class Hardware {
   ParallelPort& Parallel() { return parallel_; }
   UsbInterface& Usb() { return usb_; }
   CardLibrary& Library() { return library_; }
+  InpOutDriver& InpOut() { return inpOut_; }
 
  private:
   std::map<std::int32_t, IsaCard> cards_;
   ParallelPort parallel_;
   UsbInterface usb_;
   CardLibrary library_;
+  InpOutDriver inpOut_;
   DeviceDriver pcCard_{DMXSIM_DEVICE_PCCARD};
   DeviceDriver pci_{DMXSIM_DEVICE_PCI};
 };

@@ -55,6 +55,25 @@ void Machine::WritePort(std::uint32_t port, std::uint8_t value) {
   hardware_.WritePort(port, value);
 }
 
+std::uint8_t Machine::InpOutReadPort(std::uint32_t port) {
+  if (hardware_.InpOut().Open()) return ReadPort(port);
+  hardware_.InpOut().Lose();
+  record_.Add(Entry(DMXSIM_ENTRY_LOST_PORT_READ, 0, port, 0));
+  return 0;
+}
+
+void Machine::InpOutWritePort(std::uint32_t port, std::uint8_t value) {
+  if (hardware_.InpOut().Open()) return WritePort(port, value);
+  hardware_.InpOut().Lose();
+  record_.Add(Entry(DMXSIM_ENTRY_LOST_PORT_WRITE, 0, port, value));
+}
+
+std::int32_t Machine::InpOutDriverQuery() {
+  const std::int32_t answer = hardware_.InpOut().Query();
+  record_.Add(Entry(DMXSIM_ENTRY_PORT_DRIVER_QUERY, 0, 0, answer));
+  return answer;
+}
+
 std::int32_t Machine::RunUsbCommand(std::int32_t command, std::int32_t parameter,
                                     const std::uint8_t* buffer) {
   const std::int32_t result = hardware_.Usb().Run(command, parameter, buffer);

@@ -24,6 +24,10 @@ class Machine {
   // The buses: each access or call is recorded.
   std::uint8_t ReadPort(std::uint32_t port);
   void WritePort(std::uint32_t port, std::uint8_t value);
+  // Through the port library with a driver of its own: lost while that driver is not open.
+  std::uint8_t InpOutReadPort(std::uint32_t port);
+  void InpOutWritePort(std::uint32_t port, std::uint8_t value);
+  std::int32_t InpOutDriverQuery();
   std::int32_t RunUsbCommand(std::int32_t command, std::int32_t parameter,
                              const std::uint8_t* buffer);
   void CallLibrary(std::int32_t function, std::int32_t cardAddress, std::int32_t a, std::int32_t b);

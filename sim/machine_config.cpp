@@ -16,6 +16,9 @@
 //   [usb]
 //   identification=11  answer to command 1: 1 USBDMX1, 11 USBDMX2, 3 another model, else none
 //
+//   [inpout]           the port library with a driver of its own (inpout32.dll, inpoutx64.dll)
+//   driver_open=false  its driver is not installed yet: the library reads 0 and drops writes
+//
 //   [pccard]           /dev/dmxcard      [pci]   /dev/dmxpci
 //   present=true       the device opens (default true once the group is there)
 //   request=succeeds   or fails
@@ -216,6 +219,8 @@ void ApplyConfigFile(const std::string& path, Hardware& hardware) {
         if (group.Has("identification")) {
           staged.Usb().SetIdentification(group.Number("identification", INT32_MIN, INT32_MAX));
         }
+      } else if (name == "inpout") {
+        if (group.Has("driver_open")) staged.InpOut().SetOpen(group.Boolean("driver_open"));
       } else if (name == "pccard") {
         ApplyDevice(group, DMXSIM_DEVICE_PCCARD, staged);
       } else if (name == "pci") {

@@ -72,6 +72,14 @@ void PrintParallel(std::FILE* out) {
   PrintLevels(out, "levels set by \"d\"", port.levels);
 }
 
+void PrintInpOut(std::FILE* out) {
+  DmxSimInpOutState inpOut{};
+  DmxSimGetInpOutState(&inpOut);
+  if (inpOut.queries == 0 && inpOut.lostAccesses == 0) return;
+  std::fprintf(out, "InpOut library, driver %s: asked %d time(s), %d port access(es) lost\n",
+               inpOut.driverOpen != 0 ? "open" : "not open", inpOut.queries, inpOut.lostAccesses);
+}
+
 void PrintUsb(std::FILE* out) {
   DmxSimUsbState usb{};
   DmxSimGetUsbState(&usb);
@@ -113,6 +121,7 @@ void WriteSummaryFile() {
 void WriteMachineSummary(std::FILE* out) {
   PrintCards(out);
   PrintParallel(out);
+  PrintInpOut(out);
   PrintUsb(out);
   PrintLibrary(out);
 }

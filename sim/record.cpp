@@ -83,6 +83,14 @@ std::string Record::Format(const DmxSimEntry& e) {
       return Printf("in 0x%X -> 0x%02X", e.address, static_cast<unsigned>(v[0]));
     case DMXSIM_ENTRY_PORT_WRITE:
       return Printf("out 0x%X <- 0x%02X", e.address, static_cast<unsigned>(v[0]));
+    case DMXSIM_ENTRY_LOST_PORT_READ:
+      return Printf("in 0x%X -> 0x%02X, lost: port driver not open", e.address,
+                    static_cast<unsigned>(v[0]));
+    case DMXSIM_ENTRY_LOST_PORT_WRITE:
+      return Printf("out 0x%X <- 0x%02X, lost: port driver not open", e.address,
+                    static_cast<unsigned>(v[0]));
+    case DMXSIM_ENTRY_PORT_DRIVER_QUERY:
+      return Printf("IsInpOutDriverOpen() -> %" PRId32, v[0]);
     case DMXSIM_ENTRY_USB:
       return Printf("DasHardCommand(%" PRId32 ", %" PRId32 ", %s) -> %" PRId32, v[0], v[1],
                     UsbBuffer(v[3]).c_str(), v[2]);

@@ -19,6 +19,13 @@ class DlLibrary final : public OutsideLibrary {
   DlLibrary(const DlLibrary&) = delete;
   DlLibrary& operator=(const DlLibrary&) = delete;
 
+  const std::string& FileName() const override { return name_; }
+
+  void* TryBind(const std::string& function) override {
+    dlerror();
+    return dlsym(handle_, function.c_str());
+  }
+
   void* Bind(const std::string& function) override {
     dlerror();
     void* address = dlsym(handle_, function.c_str());
@@ -60,13 +67,20 @@ std::string LibraryFileName(const std::string& baseName) {
   return "lib" + baseName + ".so";
 }
 
-std::unique_ptr<OutsideLibrary> DlLibraryLoader::Load(const std::string& baseName) {
+std::unique_ptr<OutsideLibrary> DlLibraryLoader::Taken(void* handle, const std::string& name,
+                                                       const std::string& folder) {
+  if (trace_) trace_("library " + name + " taken from " + folder);
+  return std::make_unique<DlLibrary>(handle, name, trace_);
+}
+
+std::unique_ptr<OutsideLibrary> DlLibraryLoader::TryLoad(const std::string& baseName,
+                                                         LibrarySearch search) {
   const std::string name = LibraryFileName(baseName);
   std::string reasons;
   if (!pluginFolder_.empty()) {
     const std::string path = pluginFolder_ + "/" + name;
     if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-      return std::make_unique<DlLibrary>(handle, name, trace_);
+      return Taken(handle, name, pluginFolder_);
     }
     const char* reason = dlerror();
     reasons = path + ": " + (reason != nullptr ? reason : "not loadable");
@@ -76,6 +90,10 @@ std::unique_ptr<OutsideLibrary> DlLibraryLoader::Load(const std::string& baseNam
       throw DllLoadError();
     }
   }
+  if (search == LibrarySearch::kPluginFolderOnly) {
+    if (trace_) trace_("dlopen " + reasons);
+    return nullptr;
+  }
   if (void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) {
     // A relative search path entry could have found it in the current directory.
     std::string found = LoadedPath(handle);
@@ -83,7 +101,7 @@ std::unique_ptr<OutsideLibrary> DlLibraryLoader::Load(const std::string& baseNam
     bool fromCurrentDirectory = found.empty() || found.front() != '/' ||
                                 (!cwd.empty() && found.starts_with(cwd + "/") &&
                                  found.find('/', cwd.size() + 1) == std::string::npos);
-    if (!fromCurrentDirectory) return std::make_unique<DlLibrary>(handle, name, trace_);
+    if (!fromCurrentDirectory) return Taken(handle, name, found.substr(0, found.rfind('/')));
     dlclose(handle);
     reasons += "; " + name + ": found only in the current directory (" + found + ")";
   } else {
@@ -91,7 +109,7 @@ std::unique_ptr<OutsideLibrary> DlLibraryLoader::Load(const std::string& baseNam
     reasons += "; " + name + ": " + (reason != nullptr ? reason : "not found");
   }
   if (trace_) trace_("dlopen " + reasons);
-  throw DllLoadError();
+  return nullptr;
 }
 
 }  // namespace dmx::posix

@@ -1,4 +1,5 @@
-// Outside libraries on Linux: dlopen from the plug-in's folder, then the standard search path.
+// Outside libraries on Linux: dlopen from the plug-in's folder, then the standard search path;
+// the trace names the folder each library was taken from, or everywhere it was looked for.
 #pragma once
 
 #include <functional>
@@ -14,9 +15,14 @@ class DlLibraryLoader final : public LibraryLoader {
   DlLibraryLoader(std::string pluginFolder, std::function<void(const std::string&)> trace)
       : pluginFolder_(std::move(pluginFolder)), trace_(std::move(trace)) {}
 
-  std::unique_ptr<OutsideLibrary> Load(const std::string& baseName) override;
+  std::unique_ptr<OutsideLibrary> TryLoad(const std::string& baseName,
+                                          LibrarySearch search) override;
 
  private:
+  // `folder`: where it was found, for the trace.
+  std::unique_ptr<OutsideLibrary> Taken(void* handle, const std::string& name,
+                                        const std::string& folder);
+
   std::string pluginFolder_;
   std::function<void(const std::string&)> trace_;
 };

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/runtime_error.h"
+#include "platform/win32/this_module.h"
 #include "platform/win32/wide_text.h"
 
 namespace dmx::win32 {
@@ -14,6 +15,12 @@ class Win32Library final : public OutsideLibrary {
  public:
   Win32Library(HMODULE module, std::string name, std::function<void(const std::string&)> trace)
       : module_(module), name_(std::move(name)), trace_(std::move(trace)) {}
+
+  const std::string& FileName() const override { return name_; }
+
+  void* TryBind(const std::string& function) override {
+    return reinterpret_cast<void*>(GetProcAddress(module_, function.c_str()));
+  }
 
   void* Bind(const std::string& function) override {
     FARPROC address = GetProcAddress(module_, function.c_str());
@@ -63,6 +70,22 @@ bool FileExists(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// The library as the system took it; the trace gets the folder it came from.
+std::unique_ptr<OutsideLibrary> Taken(HMODULE module, const std::string& fileName,
+                                      const std::function<void(const std::string&)>& trace) {
+  if (trace) {
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+    while (length == path.size()) {
+      path.resize(path.size() * 2);
+      length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+    }
+    path.resize(length);
+    trace("library " + fileName + " taken from " + Narrow(FolderOf(path)));
+  }
+  return std::make_unique<Win32Library>(module, fileName, trace);
+}
+
 }  // namespace
 
 std::string LibraryFileName(const std::string& name) {
@@ -71,15 +94,14 @@ std::string LibraryFileName(const std::string& name) {
   return dot == std::string::npos ? name + ".dll" : name;
 }
 
-std::unique_ptr<OutsideLibrary> Win32LibraryLoader::Load(const std::string& name) {
+std::unique_ptr<OutsideLibrary> Win32LibraryLoader::TryLoad(const std::string& name,
+                                                            LibrarySearch search) {
   const std::string fileName = LibraryFileName(name);
   const std::wstring wideName = Widen(fileName);
   std::string reasons;
   if (!pluginFolder_.empty()) {
     const std::wstring path = pluginFolder_ + L"\\" + wideName;
-    if (HMODULE module = LoadByPath(path)) {
-      return std::make_unique<Win32Library>(module, fileName, trace_);
-    }
+    if (HMODULE module = LoadByPath(path)) return Taken(module, fileName, trace_);
     reasons = Narrow(path) + ": " + SystemMessage(GetLastError(), Narrow(path));
     if (FileExists(path)) {
       // The plug-in's own copy exists but cannot be loaded: do not go looking for another.
@@ -87,12 +109,12 @@ std::unique_ptr<OutsideLibrary> Win32LibraryLoader::Load(const std::string& name
       throw DllLoadError();
     }
   }
-  if (HMODULE module = LoadBySafeSearch(wideName)) {
-    return std::make_unique<Win32Library>(module, fileName, trace_);
+  if (search == LibrarySearch::kPluginFolderThenSystem) {
+    if (HMODULE module = LoadBySafeSearch(wideName)) return Taken(module, fileName, trace_);
+    reasons += "; " + fileName + ": " + SystemMessage(GetLastError(), fileName);
   }
-  reasons += "; " + fileName + ": " + SystemMessage(GetLastError(), fileName);
   if (trace_) trace_("LoadLibraryExW " + reasons);
-  throw DllLoadError();
+  return nullptr;
 }
 
 }  // namespace dmx::win32

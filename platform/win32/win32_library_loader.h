@@ -1,6 +1,7 @@
 // Outside libraries on Windows: LoadLibraryExW with the full path in the plug-in's folder
 // first, then the system's safe search (the program's folder, System32 and the folders added
-// for libraries), never the current directory.
+// for libraries), never the current directory. The trace names the folder each library was
+// taken from, or everywhere it was looked for.
 #pragma once
 
 #include <functional>
@@ -17,7 +18,7 @@ class Win32LibraryLoader final : public LibraryLoader {
       : pluginFolder_(std::move(pluginFolder)), trace_(std::move(trace)) {}
 
   // `name` is the library's base name ("dlportio"); a name with an extension is taken as it is.
-  std::unique_ptr<OutsideLibrary> Load(const std::string& name) override;
+  std::unique_ptr<OutsideLibrary> TryLoad(const std::string& name, LibrarySearch search) override;
 
  private:
   std::wstring pluginFolder_;

@@ -18,6 +18,9 @@ std::uint8_t DMX_OUTSIDE_CALL ReadPortUchar(std::uint32_t port) {
 void DMX_OUTSIDE_CALL WritePortUchar(std::uint32_t port, std::uint8_t value) {
   current->Write(port, value);
 }
+std::int32_t DMX_OUTSIDE_CALL IsInpOutDriverOpen() {
+  return current->PortDriverOpen();
+}
 std::int32_t DMX_OUTSIDE_CALL DasHardCommand(std::int32_t command, std::int32_t parameter,
                                              std::uint8_t* buffer) {
   return current->UsbCommand(command, parameter, buffer);
@@ -79,6 +82,10 @@ void FakeHardware::OfferWithout(FakeLibraries& libraries, const std::string& lib
                                 const std::string& function) {
   Offer(libraries);
   libraries.available[library].erase(function);
+}
+
+void FakeHardware::OfferPortDriverQuery(FakeLibraries& libraries, const std::string& library) {
+  libraries.available[library]["IsInpOutDriverOpen"] = Address(&IsInpOutDriverOpen);
 }
 
 void FakeHardware::Record(std::string entry) {
@@ -143,6 +150,11 @@ void FakeHardware::Write(std::uint32_t port, std::uint8_t value) {
   if (parallel && p == parallel->base) parallel->data.push_back(value);
   if (parallel && p == parallel->base + 2) parallel->control = value;
   Record("W " + std::to_string(port) + " " + std::to_string(value));
+}
+
+std::int32_t FakeHardware::PortDriverOpen() {
+  Record("IsInpOutDriverOpen " + std::to_string(portDriverOpen));
+  return portDriverOpen;
 }
 
 std::int32_t FakeHardware::UsbCommand(std::int32_t command, std::int32_t parameter,

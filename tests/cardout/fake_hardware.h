@@ -1,7 +1,7 @@
 // The outside libraries of the card plug-in as plain functions over one fake machine: a port
 // space with ISA cards and a parallel port, a USB interface and the PC-card / PCI library.
 // Every access and call goes into one log, in order, as text ("W 256 255", "R 258 170",
-// "USB 4 512 0", "DMXINIT 8 512 0"), so tests compare exact sequences.
+// "USB 4 512 0", "DMXINIT 8 512 0", "IsInpOutDriverOpen 0"), so tests compare exact sequences.
 #pragma once
 
 #include <array>
@@ -49,9 +49,12 @@ class FakeHardware {
   // Offers the library without one of its functions.
   void OfferWithout(FakeLibraries& libraries, const std::string& library,
                     const std::string& function);
+  // Gives an offered port library the query whether its driver runs, answered by portDriverOpen.
+  void OfferPortDriverQuery(FakeLibraries& libraries, const std::string& library);
 
   std::uint8_t Read(std::uint32_t port);
   void Write(std::uint32_t port, std::uint8_t value);
+  std::int32_t PortDriverOpen();
   std::int32_t UsbCommand(std::int32_t command, std::int32_t parameter, std::uint8_t* buffer);
   void CardCall(const char* name, std::int32_t* a, std::int32_t* b, std::int32_t* c);
   void CardSend(std::int32_t* cardAddress, std::int32_t* levels);
@@ -59,6 +62,7 @@ class FakeHardware {
   std::vector<std::string> log;
   std::map<std::int32_t, FakeIsaCard> cards;  // by base
   std::optional<FakeParallelPort> parallel;
+  std::int32_t portDriverOpen = 1;
   std::int32_t usbIdentification = 1;
   std::array<std::uint8_t, 512> usbFrame{};
   std::array<std::int32_t, 512> libraryFrame{};

@@ -1,5 +1,6 @@
 // Opening each interface type: the messages at their levels, the boxes, the accesses and calls,
 // and what PortState holds afterwards.
+#include <algorithm>
 #include <cstring>
 
 #include "cardout/outside_library_names.h"
@@ -314,6 +315,106 @@ TEST_F(OpenPortTest, ErrorsOfThePortLibraryEndTheOpeningWithTheTypeStillSet) {
   }
   EXPECT_EQ(hardware.log, MemoryWrite(256, 1023, 170));
   EXPECT_EQ(module.PortState.ActiveType, 2);
+}
+
+// ---- The port library and its driver ----
+
+const std::string kDriverNotRunning =
+    "OpenPort: Port driver of libdlportio.so not running. Start the lighting program once as "
+    "administrator, or install the driver of libdlportio.so.";
+
+// Nothing is written to a port, and a tick while the box is up leaves the interface alone.
+TEST_F(OpenPortTest, APortDriverThatIsNotRunningEndsTheOpeningBeforeAnyPortAccess) {
+  hardware.OfferPortDriverQuery(platform.libraries, "libdlportio.so");
+  hardware.portDriverOpen = 0;
+  AddCard(288, {128});
+  AddFirmware("VTHDMX12.BIN", kImage12);
+  hardware.parallel.emplace();
+  platform.ui.whileBoxShown = [&](const FakeUi::Box&) { Timer().Tick(); };
+  for (std::uint8_t type : std::vector<std::uint8_t>{1, 2, 6}) {
+    SCOPED_TRACE(int{type});
+    ClearLogs();
+    module.PortState.CardAddress = 288;
+    module.PortState.ParallelAddress = 888;
+    Timer().running = true;
+    module.OpenPort(type, 0x378, 50);
+    EXPECT_EQ(Messages(),
+              (Texts{L3("OpenPort: Trying to open interface type " + std::to_string(type)),
+                     L1(kDriverNotRunning)}));
+    EXPECT_EQ(Boxes(), Texts{kDriverNotRunning});
+    EXPECT_EQ(hardware.log, Texts{"IsInpOutDriverOpen 0"});
+    EXPECT_EQ(module.PortState.ActiveType, 0);
+    EXPECT_EQ(module.PortState.CardAddress, 288);
+    EXPECT_EQ(module.PortState.ParallelAddress, 888);
+  }
+  EXPECT_EQ(hardware.cards[288].starts, 0);
+}
+
+// The driver may have been installed since: the next opening asks again and goes ahead.
+TEST_F(OpenPortTest, ThePortDriverIsAskedAtEveryOpeningBeforeTheFirstAccess) {
+  hardware.OfferPortDriverQuery(platform.libraries, "libdlportio.so");
+  hardware.portDriverOpen = 0;
+  hardware.parallel.emplace();
+  module.OpenPort(6, 888, 0);
+  hardware.portDriverOpen = 1;
+  ClearLogs();
+  module.OpenPort(6, 888, 0);
+  EXPECT_EQ(module.PortState.ActiveType, 6);
+  ASSERT_FALSE(hardware.log.empty());
+  EXPECT_EQ(hardware.log.front(), "IsInpOutDriverOpen 1");
+  EXPECT_EQ(hardware.log[1], "R 889 208");  // the first status poll
+  EXPECT_EQ(hardware.parallel->data, (std::vector<std::uint8_t>{27, 73, 27, 67, 1, 0, 27, 90}));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// The other types reach their interfaces through libraries and drivers of their own.
+TEST_F(OpenPortTest, OnlyThePortTypesAskThePortDriver) {
+  hardware.OfferPortDriverQuery(platform.libraries, "libdlportio.so");
+  hardware.portDriverOpen = 0;
+  for (std::uint8_t type : std::vector<std::uint8_t>{0, 3, 4, 5, 7}) {
+    ClearLogs();
+    Open(type);
+    EXPECT_EQ(std::count(hardware.log.begin(), hardware.log.end(), "IsInpOutDriverOpen 0"), 0)
+        << int{type};
+  }
+  EXPECT_EQ(std::count(platform.libraries.loads.begin(), platform.libraries.loads.end(),
+                       "libdlportio.so"),
+            0);
+}
+
+// Where the system has a second port library it is looked for only when the first is in none of
+// its places, and only in the plug-in's own folder.
+TEST_F(OpenPortTest, ThePortLibrariesAreLookedForInTheirOrder) {
+  platform.libraries.available.erase("libdlportio.so");
+  EXPECT_EQ(ErrorOf([&] { Open(6); }), 48);
+#if defined(_WIN64)
+  EXPECT_EQ(platform.libraries.searches,
+            (Texts{"libdlportio.so", "libinpoutx64.so plug-in folder only"}));
+#elif defined(_WIN32)
+  EXPECT_EQ(platform.libraries.searches,
+            (Texts{"libdlportio.so", "libinpout32.so plug-in folder only"}));
+#else
+  EXPECT_EQ(platform.libraries.searches, Texts{"libdlportio.so"});
+#endif
+  EXPECT_TRUE(hardware.log.empty());
+}
+
+// x86 ports are 16 bits: the negative number "&HD010" reads as and the positive 53264 address
+// the same registers.
+TEST_F(OpenPortTest, AParallelPortAboveTheFirstKilobyteIsReachedByEitherSpelling) {
+  for (std::int32_t parPort : {-12272, 53264}) {
+    SCOPED_TRACE(parPort);
+    ClearLogs();
+    hardware.parallel.emplace();
+    hardware.parallel->base = 0xD010;
+    module.OpenPort(6, parPort, 0);
+    EXPECT_EQ(hardware.parallel->data, (std::vector<std::uint8_t>{27, 73, 27, 67, 1, 0, 27, 90}));
+    for (const std::string& access : hardware.log) {
+      const auto port = std::stoi(access.substr(2));
+      EXPECT_TRUE(port >= 0xD010 && port <= 0xD012) << access;
+    }
+    EXPECT_EQ(module.PortState.ParallelAddress, parPort);
+  }
 }
 
 // ---- USB ----

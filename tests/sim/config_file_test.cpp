@@ -34,6 +34,7 @@ TEST_F(ConfigFileTest, AppliesEveryGroup) {
                  "[card 352]\nmodel=1512C\n"
                  "[parallel]\nbase=0x278\nstatus=ready\nbusy_polls=2\ncontrol=0xC5\n"
                  "[usb]\nidentification=11\n"
+                 "[inpout]\ndriver_open=false\n"
                  "[pccard]\naddress=-2049\n"
                  "[pci]\nrequest=fails\nidentified=false\naddress=0x7FFFF800\n"),
             0)
@@ -58,6 +59,10 @@ TEST_F(ConfigFileTest, AppliesEveryGroup) {
 
   std::uint8_t zero = 0;
   EXPECT_EQ(DmxSimRunUsbCommand(1, 0, &zero), 11);
+
+  DmxSimInpOutState inpOut{};
+  DmxSimGetInpOutState(&inpOut);
+  EXPECT_EQ(inpOut.driverOpen, 0);
 
   DmxSimDeviceState device{};
   DmxSimGetDeviceState(DMXSIM_DEVICE_PCCARD, &device);

@@ -121,11 +121,20 @@ void* FakeLibrary::Bind(const std::string& function) {
   return found->second;
 }
 
-std::unique_ptr<OutsideLibrary> FakeLibraries::Load(const std::string& baseName) {
+void* FakeLibrary::TryBind(const std::string& function) {
+  auto found = functions.find(function);
+  return found == functions.end() ? nullptr : found->second;
+}
+
+std::unique_ptr<OutsideLibrary> FakeLibraries::TryLoad(const std::string& baseName,
+                                                       LibrarySearch search) {
   const std::string name = "lib" + baseName + ".so";
   loads.push_back(name);
+  searches.push_back(name +
+                     (search == LibrarySearch::kPluginFolderOnly ? " plug-in folder only" : ""));
+  if (broken.count(name) != 0) throw DllLoadError();
   auto found = available.find(name);
-  if (found == available.end()) throw DllLoadError();
+  if (found == available.end()) return nullptr;
   auto library = std::make_unique<FakeLibrary>();
   library->name = name;
   library->functions = found->second;

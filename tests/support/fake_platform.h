@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -127,7 +128,9 @@ class FakeClock final : public Clock {
 
 class FakeLibrary final : public OutsideLibrary {
  public:
+  const std::string& FileName() const override { return name; }
   void* Bind(const std::string& function) override;
+  void* TryBind(const std::string& function) override;
   std::string name;
   std::map<std::string, void*> functions;
   std::vector<std::string> binds;
@@ -138,10 +141,15 @@ class FakeLibrary final : public OutsideLibrary {
 // on every system the tests run on.
 class FakeLibraries final : public LibraryLoader {
  public:
-  std::unique_ptr<OutsideLibrary> Load(const std::string& baseName) override;
+  std::unique_ptr<OutsideLibrary> TryLoad(const std::string& baseName,
+                                          LibrarySearch search) override;
   // Libraries that exist, by file name, with their functions.
   std::map<std::string, std::map<std::string, void*>> available;
-  std::vector<std::string> loads;
+  // Libraries that the plug-in's folder has but that cannot be loaded, by file name.
+  std::set<std::string> broken;
+  std::vector<std::string> loads;  // every library looked for, by file name
+  // The same, each with " plug-in folder only" when it was not to be looked for elsewhere.
+  std::vector<std::string> searches;
   std::vector<std::string> binds;  // "LIBRARY FUNCTION", of every library loaded here
 };
 

@@ -15,6 +15,14 @@ A script's header comments say what it needs:
   # status: N                the host's exit status when it is not 0; with NAME.stderr beside
                              it, each line of that file is a line of what the host said
                              ({bits} standing for the host's bitness)
+  # system: windows          the script is for the Windows host alone (what it tries exists
+                             only there)
+  # beside: LIBRARY...       (Windows) the plug-in runs from a folder of its own with the
+                             firmware and only these port libraries beside it: dlportio, inpout
+                             (inpout32.dll or inpoutx64.dll, by the host's bitness)
+  # trace: yes               the plug-in traces what it reports (DMXOUT_TRACE)
+In NAME.expected, NAME.stderr and NAME.summary, {inpout} stands for the file name of that
+port library, and in NAME.stderr {folder} for the folder the plug-in runs from.
 Without a plugin line nothing is registered. Registering and unregistering must say which class
 they registered from which file.
 With NAME.summary beside it, what the simulated machine's interfaces received at the end
@@ -45,7 +53,8 @@ def header(path):
             if key == "setting":
                 section, assignment = value.rsplit(" ", 1)
                 fields["setting"].append((section, *assignment.split("=", 1)))
-            elif key in ("plugin", "progid", "sim", "windows", "status"):
+            elif key in ("plugin", "progid", "sim", "windows", "status", "system", "beside",
+                         "trace"):
                 fields[key] = value
     return fields
 
@@ -149,6 +158,27 @@ class WindowsHost:
             self.display.wait()
 
 
+def inpout_library(bits):
+    return "inpoutx64.dll" if bits == "64" else "inpout32.dll"
+
+
+def plugin_folder(options, libraries, scratch):
+    """A folder with the card plug-in, the simulated machine's library and firmware, and of the
+    port libraries only `libraries`."""
+    folder = os.path.join(scratch, "plugin")
+    os.makedirs(folder)
+    files = {"dlportio": "dlportio.dll", "inpout": inpout_library(options.bits)}
+    for name in ["Veltrano.out.dll", "dmxsim.dll", "VTHDMX12.BIN", "VTHDMX16.BIN",
+                 "VTHDMX17.BIN"] + [files[library] for library in libraries]:
+        shutil.copy(os.path.join(options.sim, name), folder)
+    return folder
+
+
+def substituted(text, options, folder):
+    return text.replace("{bits}", options.bits).replace(
+        "{inpout}", inpout_library(options.bits)).replace("{folder}", folder)
+
+
 def registration(system, command, plugin, progid):
     """Registers or unregisters the plug-in; what went wrong, or None. The host must say which
     class it registered from which file."""
@@ -180,9 +210,14 @@ def main():
         try:
             script = os.path.join(HERE, name + ".script")
             fields = header(script)
+            if fields.get("system", options.system) != options.system:
+                print(f"skip {name}: for the {fields['system']} host only")
+                continue
             for section, key, value in fields["setting"]:
                 system.store(section, key, value)
             environment = {}
+            if fields.get("trace") == "yes":
+                environment["DMXOUT_TRACE"] = "1"
             if "sim" in fields:
                 environment["DMXSIM_CONFIG"] = system.path(os.path.join(HERE, fields["sim"]))
                 environment["DMXSIM_RECORD"] = system.path(os.path.join(scratch, "record.txt"))
@@ -192,7 +227,10 @@ def main():
                 environment["DMXSIM_SUMMARY"] = system.path(summary)
             if fields["windows"] == "yes" and options.system == "windows":
                 system.needs_windows()
-            plugin = system.plugin(fields["plugin"], options.sim) if "plugin" in fields else None
+            folder = options.sim
+            if "beside" in fields:
+                folder = plugin_folder(options, fields["beside"].split(), scratch)
+            plugin = system.plugin(fields["plugin"], folder) if "plugin" in fields else None
             if plugin is not None:
                 wrong = registration(system, "register", plugin, fields["progid"])
                 if wrong:
@@ -205,17 +243,18 @@ def main():
                 if wrong:
                     failures.append(f"{name}: {wrong}")
                     continue
+            shown_folder = system.path(folder)
             with open(os.path.join(HERE, name + ".expected"), encoding="utf-8") as expected:
-                want = expected.read().splitlines()
+                want = substituted(expected.read(), options, shown_folder).splitlines()
             got = out.splitlines()
             said_expected = os.path.join(HERE, name + ".stderr")
             said_wrong = []
             if os.path.exists(said_expected):
                 with open(said_expected, encoding="utf-8") as expected:
                     said = err.replace("\r\n", "\n").splitlines()
-                    said_wrong = [line.replace("{bits}", options.bits)
-                                  for line in expected.read().splitlines()
-                                  if line.replace("{bits}", options.bits) not in said]
+                    said_wrong = [line for line in
+                                  substituted(expected.read(), options, shown_folder).splitlines()
+                                  if line not in said]
             failed = (status != int(fields["status"]) and system.display is None) or \
                 (fields["status"] == "0" and "dmxhost:" in err)
             if failed or got != want or said_wrong:
@@ -226,7 +265,7 @@ def main():
                                 "".join("\n  not said: " + line for line in said_wrong))
             elif os.path.exists(summary_expected):
                 with open(summary_expected, encoding="utf-8") as expected:
-                    want = expected.read().splitlines()
+                    want = substituted(expected.read(), options, shown_folder).splitlines()
                 got = []
                 if os.path.exists(summary):
                     with open(summary, encoding="utf-8", errors="replace") as printed:

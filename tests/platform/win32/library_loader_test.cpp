@@ -111,6 +111,32 @@ TEST_F(LibraryLoaderTest, SystemLibrariesAreFoundByTheSafeSearch) {
   EXPECT_EQ(LoadError(loader_, "dmx-no-such-library"), 48);
 }
 
+// A library that may come from the plug-in's folder alone is not taken from System32.
+TEST_F(LibraryLoaderTest, APluginFolderOnlyLibraryIsLookedForNowhereElse) {
+  EXPECT_EQ(loader_.TryLoad("kernel32", LibrarySearch::kPluginFolderOnly), nullptr);
+  EXPECT_EQ(LoadError(loader_, "dmxbroken"), 48);
+  auto library = loader_.TryLoad("dmxprobe", LibrarySearch::kPluginFolderOnly);
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(library->FileName(), "dmxprobe.dll");
+  EXPECT_NE(library->TryBind("ProbeAnswer"), nullptr);
+  EXPECT_EQ(library->TryBind("IsInpOutDriverOpen"), nullptr);
+}
+
+TEST_F(LibraryLoaderTest, TheTraceNamesTheFolderALibraryWasTakenFrom) {
+  loader_.Load("dmxprobe");
+  ASSERT_FALSE(traces_.empty());
+  EXPECT_EQ(traces_.back(), "library dmxprobe.dll taken from " + Narrow(plugin_.wstring()));
+  loader_.Load("kernel32");
+  wchar_t system[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  EXPECT_EQ(
+      CompareStringOrdinal(
+          Widen(traces_.back()).c_str(), -1,
+          (L"library kernel32.dll taken from " + std::wstring(system, length)).c_str(), -1, TRUE),
+      CSTR_EQUAL)
+      << traces_.back();
+}
+
 TEST(LibraryFileNameTest, ABaseNameGetsTheSystemsSuffix) {
   EXPECT_EQ(LibraryFileName("dlportio"), "dlportio.dll");
   EXPECT_EQ(LibraryFileName("USBDMXVB"), "USBDMXVB.dll");
