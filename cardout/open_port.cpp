@@ -1,5 +1,4 @@
 // Detecting and starting each interface type.
-#include <algorithm>
 #include <array>
 #include <span>
 
@@ -96,23 +95,13 @@ constexpr DriverQuery kPciQuery = {
     .drive2 = true,
 };
 
-// The types whose registers are I/O ports, reached through the port library.
-constexpr std::array kPortTypes = {card_type::kIsa1512AB, card_type::kIsa1512C,
-                                   card_type::kParallel};
-
 }  // namespace
 
-// The port library is taken, and its driver asked, before the first port access of an opening:
-// a driver that is not running would make a card "not found" and a parallel interface silent
-// for no visible reason.
 void CardModule::OpenPort(std::uint8_t cardType, std::int32_t parPort, std::int32_t parPortWait) {
   ReportMessage(3, "OpenPort: Trying to open interface type " + std::to_string(cardType));
   PortState.PerfFrequency = Services().Time().Frequency();
   PortState.ParallelWait = parPortWait;
   PortState.ActiveType = cardType;
-  if (std::ranges::find(kPortTypes, cardType) != kPortTypes.end() && !PortDriverRunning()) {
-    return;
-  }
   switch (cardType) {
     case card_type::kIsa1512AB:
       OpenIsa1512AB();
@@ -137,8 +126,11 @@ void CardModule::OpenPort(std::uint8_t cardType, std::int32_t parPort, std::int3
   }
 }
 
-// Nothing of the interface is touched yet: only ActiveType goes back to 0, before the box, so a
-// tick while it is shown leaves the ports alone.
+// Asked by the openings whose registers are I/O ports, just before their first port access,
+// where the port library is loaded anyway: a driver that is not running would make a card "not
+// found" and a parallel interface silent for no visible reason. A library that cannot be loaded
+// raises 48 here, where the first access would have. No port is touched yet: only ActiveType
+// goes back to 0, before the box, so a tick while it is shown leaves the ports alone.
 bool CardModule::PortDriverRunning() {
   if (ports_.DriverRunning()) return true;
   const std::string& library = ports_.LibraryFileName();
@@ -154,6 +146,7 @@ bool CardModule::PortDriverRunning() {
 // the way writes that card's DMX area; the failure ending takes it back to 0 before its own box.
 // The boxes come only after an upload has ended, so no tick runs between its accesses.
 void CardModule::OpenIsa1512AB() {
+  if (!PortDriverRunning()) return;
   const std::int32_t base = FindIsaCard(ports_);
   PortState.CardAddress = base;
   if (base == 0) {
@@ -193,6 +186,7 @@ void CardModule::OpenIsa1512AB() {
 }
 
 void CardModule::OpenIsa1512C() {
+  if (!PortDriverRunning()) return;
   const std::int32_t base = FindIsaCard(ports_);
   PortState.CardAddress = base;
   if (base == 0) {
@@ -314,6 +308,7 @@ void CardModule::OpenDriverInterface(const DriverQuery& query) {
 
 void CardModule::OpenParallel(std::int32_t parPort) {
   PortState.ParallelAddress = parPort;
+  if (!PortDriverRunning()) return;
   auto send = [this](std::initializer_list<std::uint8_t> bytes) {
     for (std::uint8_t b : bytes) SendParallelByte(PortState.ParallelAddress, b);
   };

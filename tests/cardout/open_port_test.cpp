@@ -317,6 +317,15 @@ TEST_F(OpenPortTest, ErrorsOfThePortLibraryEndTheOpeningWithTheTypeStillSet) {
   EXPECT_EQ(module.PortState.ActiveType, 2);
 }
 
+// Without a port library there is no driver to ask: the opening fails where its first port
+// access is, so the parallel interface has taken its address by then.
+TEST_F(OpenPortTest, AMissingPortLibraryFailsAtTheFirstPortAccess) {
+  platform.libraries.available.erase("libdlportio.so");
+  EXPECT_EQ(ErrorOf([&] { Open(6); }), 48);
+  EXPECT_EQ(module.PortState.ActiveType, 6);
+  EXPECT_EQ(module.PortState.ParallelAddress, 888);
+}
+
 // ---- The port library and its driver ----
 
 const std::string kDriverNotRunning =
