@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,16 @@ class ScriptRunner {
 
  private:
   void Call(const CallStatement& call);
+  void Explain(const ExplainStatement& explain);
+  void PrintLine(const std::string& text);
 
   CLSID classId_;
   std::vector<ComPtr<IDispatch>> instances_;
   std::size_t current_ = 0;
   std::FILE* output_;
+  bool quiet_ = false;
+  // The outcome of the last call, until an @explain has explained it.
+  std::optional<client::CallResult> unexplained_;
 };
 
 }  // namespace dmx::host
