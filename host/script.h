@@ -14,7 +14,8 @@
 //                         dialog stays open for MS milliseconds (the event loop running) before
 //   @say "text"           print the text as a line of its own
 //   @explain N|any "text" print the text when the call before it failed with runtime error N
-//                         (any: failed at all) and no @explain since that call has printed
+//                         (any: failed at all), unless an @explain of the other kind has
+//                         explained it; several lines of one kind make one explanation
 //   @quiet on|off         on: a call prints its line only when it fails; off: every call does
 //
 // Blank lines and lines starting with # are skipped.
@@ -63,9 +64,9 @@ struct QuietStatement {
   bool quiet;
 };
 
-using Statement = std::variant<CallStatement, WaitStatement, NewStatement, UseStatement,
-                               BoxStatement, DialogStatement, UntilStatement, SayStatement,
-                               ExplainStatement, QuietStatement>;
+using Statement =
+    std::variant<CallStatement, WaitStatement, NewStatement, UseStatement, BoxStatement,
+                 DialogStatement, UntilStatement, SayStatement, ExplainStatement, QuietStatement>;
 
 struct ParsedLine {
   int lineNumber;

@@ -97,17 +97,19 @@ void ScriptRunner::Call(const CallStatement& call) {
       client::CallMember(*instances_[current_], call.member, call.arguments);
   if (!quiet_ || !result.Succeeded()) PrintLine(DescribeCall(call.member, result));
   unexplained_ = std::move(result);
+  explainedBy_.reset();
 }
 
 void ScriptRunner::Explain(const ExplainStatement& explain) {
   if (!unexplained_ || unexplained_->Succeeded()) return;
-  if (explain.errorNumber != 0 && (unexplained_->status != DISP_E_EXCEPTION ||
-                                   unexplained_->exception.RuntimeErrorNumber() !=
-                                       explain.errorNumber)) {
+  if (explainedBy_ && *explainedBy_ != explain.errorNumber) return;
+  if (explain.errorNumber != 0 &&
+      (unexplained_->status != DISP_E_EXCEPTION ||
+       unexplained_->exception.RuntimeErrorNumber() != explain.errorNumber)) {
     return;
   }
+  explainedBy_ = explain.errorNumber;
   PrintLine(PrintableText(explain.text));
-  unexplained_.reset();
 }
 
 void ScriptRunner::PrintLine(const std::string& text) {

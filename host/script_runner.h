@@ -1,6 +1,7 @@
 // Runs a parsed script against instances of one class, calling members by name.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -39,8 +40,10 @@ class ScriptRunner {
   std::size_t current_ = 0;
   std::FILE* output_;
   bool quiet_ = false;
-  // The outcome of the last call, until an @explain has explained it.
+  // The outcome of the last call, and the kind of @explain (an error number, 0 for any) whose
+  // lines explain it.
   std::optional<client::CallResult> unexplained_;
+  std::optional<std::int32_t> explainedBy_;
 };
 
 }  // namespace dmx::host

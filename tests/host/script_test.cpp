@@ -99,10 +99,9 @@ TEST(WordsLineTest, SayExplainAndQuietTakeWhatTheyPrint) {
   EXPECT_TRUE(std::get<QuietStatement>(lines[4].statement).quiet);
   EXPECT_FALSE(std::get<QuietStatement>(lines[5].statement).quiet);
 
-  for (const char* line :
-       {"@say", "@say words", "@say \"a\" \"b\"", "@explain \"text\"", "@explain 48",
-        "@explain 0 \"text\"", "@explain x \"text\"", "@explain 48 \"a\" more", "@quiet",
-        "@quiet yes", "@quiet on off"}) {
+  for (const char* line : {"@say", "@say words", "@say \"a\" \"b\"", "@explain \"text\"",
+                           "@explain 48", "@explain 0 \"text\"", "@explain x \"text\"",
+                           "@explain 48 \"a\" more", "@quiet", "@quiet yes", "@quiet on off"}) {
     std::istringstream refused(line);
     EXPECT_THROW(ParseScript(refused), ScriptError) << line;
   }
