@@ -1,14 +1,6 @@
 #include "tools/common/datagram_socket.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -48,10 +40,6 @@ std::string WithPort(const std::string& host, std::uint16_t port) {
   return Endpoint{host, port}.Text();
 }
 
-std::string FormatAddress(const sockaddr_storage& address) {
-  return ToEndpoint(address).Text();
-}
-
 using AddressList = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
 
 AddressList Resolve(const std::string& host, std::uint16_t port, bool passive, int flags = 0,
@@ -63,29 +51,34 @@ AddressList Resolve(const std::string& host, std::uint16_t port, bool passive, i
   addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
   const std::string name = Unbracketed(host);
+  if (const int error = SocketCalls::Start(); error != 0) {
+    throw SocketError("cannot resolve '" + host + "': " + SocketCalls::ErrorText(error));
+  }
   int status = getaddrinfo(name.c_str(), service.c_str(), &hints, &found);
   if (status != 0) {
-    throw SocketError("cannot resolve '" + host + "': " + gai_strerror(status));
+    throw SocketError("cannot resolve '" + host + "': " + SocketCalls::ResolverText(status));
   }
   return AddressList(found, &freeaddrinfo);
 }
 
-using Step = int (*)(int, const sockaddr*, socklen_t);
+using Step = int (SocketCalls::*)(const sockaddr*, std::size_t);
 
-// The first address the step (bind or connect) succeeds for.
-int OpenFirst(const AddressList& addresses, Step step, const std::string& what) {
+// A socket of the first address the step (bind or connect) succeeds for.
+SocketCalls OpenFirst(const AddressList& addresses, Step step, const std::string& what) {
   int lastError = 0;
   for (const addrinfo* a = addresses.get(); a != nullptr; a = a->ai_next) {
-    int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) {
-      lastError = errno;
+    SocketCalls calls;
+    if (int error = calls.Open(a->ai_family); error != 0) {
+      lastError = error;
       continue;
     }
-    if (step(fd, a->ai_addr, a->ai_addrlen) == 0) return fd;
-    lastError = errno;
-    close(fd);
+    if (int error = (calls.*step)(a->ai_addr, a->ai_addrlen); error != 0) {
+      lastError = error;
+      continue;
+    }
+    return calls;
   }
-  throw SocketError(what + ": " + std::strerror(lastError));
+  throw SocketError(what + ": " + SocketCalls::ErrorText(lastError));
 }
 
 }  // namespace
@@ -109,90 +102,70 @@ std::vector<std::string> ResolveAddresses(const std::string& host) {
 
 DatagramSocket DatagramSocket::Bound(const std::string& host, std::uint16_t port) {
   AddressList addresses = Resolve(host, port, true);
-  return DatagramSocket(
-      OpenFirst(addresses, &bind, "cannot bind to " + WithPort(Unbracketed(host), port)));
+  return DatagramSocket(OpenFirst(addresses, &SocketCalls::Bind,
+                                  "cannot bind to " + WithPort(Unbracketed(host), port)));
 }
 
 DatagramSocket DatagramSocket::Connected(const std::string& host, std::uint16_t port) {
   AddressList addresses = Resolve(host, port, false);
-  return DatagramSocket(
-      OpenFirst(addresses, &connect, "cannot reach " + WithPort(Unbracketed(host), port)));
+  return DatagramSocket(OpenFirst(addresses, &SocketCalls::Connect,
+                                  "cannot reach " + WithPort(Unbracketed(host), port)));
 }
 
 DatagramSocket DatagramSocket::BoundToAll(std::uint16_t port) {
-  int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Bound("0.0.0.0", port);
+  SocketCalls calls;
+  if (calls.Open(AF_INET6) != 0) return Bound("0.0.0.0", port);
   // Explicitly both families, whatever the system's default for IPv6 sockets is.
-  int off = 0;
-  setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+  calls.SetOption(IPPROTO_IPV6, IPV6_V6ONLY, 0);
   sockaddr_in6 any{};
   any.sin6_family = AF_INET6;
   any.sin6_addr = in6addr_any;
   any.sin6_port = htons(port);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
-    const int error = errno;
-    close(fd);
-    throw SocketError("cannot bind to " + WithPort("::", port) + ": " + std::strerror(error));
+  if (int error = calls.Bind(reinterpret_cast<sockaddr*>(&any), sizeof any); error != 0) {
+    throw SocketError("cannot bind to " + WithPort("::", port) + ": " +
+                      SocketCalls::ErrorText(error));
   }
-  return DatagramSocket(fd);
-}
-
-DatagramSocket::DatagramSocket(DatagramSocket&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)) {}
-
-DatagramSocket& DatagramSocket::operator=(DatagramSocket&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-DatagramSocket::~DatagramSocket() {
-  if (fd_ >= 0) close(fd_);
+  return DatagramSocket(std::move(calls));
 }
 
 std::string DatagramSocket::LocalAddress() const {
   sockaddr_storage address{};
-  socklen_t length = sizeof address;
-  if (getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return "?";
-  return FormatAddress(address);
+  if (calls_.LocalAddress(address) != 0) return "?";
+  return ToEndpoint(address).Text();
 }
 
 std::string DatagramSocket::PeerAddress() const {
   sockaddr_storage address{};
-  socklen_t length = sizeof address;
-  if (getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return "?";
-  return FormatAddress(address);
+  if (calls_.PeerAddress(address) != 0) return "?";
+  return ToEndpoint(address).Text();
 }
 
 void DatagramSocket::SetReceiveBuffer(int bytes) {
-  setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+  calls_.SetOption(SOL_SOCKET, SO_RCVBUF, bytes);
 }
 
 void DatagramSocket::Send(std::span<const std::uint8_t> datagram) {
   for (;;) {
-    if (send(fd_, datagram.data(), datagram.size(), 0) >= 0) return;
-    if (errno != EINTR)
-      throw SocketError("cannot send to " + PeerAddress() + ": " + std::strerror(errno));
+    const int error = calls_.Send(datagram, nullptr, 0);
+    if (error == 0) return;
+    if (!SocketCalls::Interrupted(error)) {
+      throw SocketError("cannot send to " + PeerAddress() + ": " + SocketCalls::ErrorText(error));
+    }
   }
 }
 
 void DatagramSocket::SendTo(const Endpoint& to, std::span<const std::uint8_t> datagram) {
   sockaddr_storage local{};
-  socklen_t length = sizeof local;
-  getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);
+  calls_.LocalAddress(local);
   // An IPv6 socket reaches an IPv4 address through its mapped form.
   const bool v6 = local.ss_family == AF_INET6;
   AddressList address =
       Resolve(to.address, to.port, false, AI_NUMERICHOST | (v6 ? AI_V4MAPPED : 0), local.ss_family);
   for (;;) {
-    if (sendto(fd_, datagram.data(), datagram.size(), 0, address->ai_addr, address->ai_addrlen) >=
-        0) {
-      return;
-    }
-    if (errno != EINTR) {
-      throw SocketError("cannot send to " + to.Text() + ": " + std::strerror(errno));
+    const int error = calls_.Send(datagram, address->ai_addr, address->ai_addrlen);
+    if (error == 0) return;
+    if (!SocketCalls::Interrupted(error)) {
+      throw SocketError("cannot send to " + to.Text() + ": " + SocketCalls::ErrorText(error));
     }
   }
 }
@@ -207,26 +180,21 @@ DatagramSocket::Wait DatagramSocket::Receive(int timeoutMs, std::vector<std::uin
 
 DatagramSocket::Wait DatagramSocket::Receive(int timeoutMs, std::vector<std::uint8_t>& bytes,
                                              Endpoint& sender) {
-  pollfd wait{fd_, POLLIN, 0};
-  int ready = poll(&wait, 1, timeoutMs);
-  if (ready < 0) {
-    if (errno == EINTR) return Wait::kInterrupted;
-    throw SocketError(std::string("cannot wait for datagrams: ") + std::strerror(errno));
-  }
-  if (ready == 0) return Wait::kTimeout;
+  const Waitable arrivals[] = {Arrivals()};
+  const int ready = WaitForAny(arrivals, timeoutMs);
+  if (ready == kWaitInterrupted) return Wait::kInterrupted;
+  if (ready == kWaitTimedOut) return Wait::kTimeout;
 
   bytes.resize(kLargestDatagram);
   sockaddr_storage from{};
-  socklen_t fromLength = sizeof from;
-  ssize_t n = recvfrom(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT,
-                       reinterpret_cast<sockaddr*>(&from), &fromLength);
-  if (n < 0) {
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return Wait::kTimeout;
-    if (errno == EINTR) return Wait::kInterrupted;
+  std::size_t count = 0;
+  if (const int error = calls_.Receive(bytes, count, from); error != 0) {
+    if (SocketCalls::NothingWaiting(error)) return Wait::kTimeout;
+    if (SocketCalls::Interrupted(error)) return Wait::kInterrupted;
     // On a connected socket this is how an unreachable peer shows itself.
-    throw SocketError(std::strerror(errno));
+    throw SocketError(SocketCalls::ErrorText(error));
   }
-  bytes.resize(static_cast<std::size_t>(n));
+  bytes.resize(count);
   sender = ToEndpoint(from);
   return Wait::kDatagram;
 }

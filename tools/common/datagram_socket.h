@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/socket_calls.h"
+#include "tools/common/wait_calls.h"
+
 namespace dmx::mon {
 
 class SocketError : public std::runtime_error {
@@ -41,18 +44,12 @@ class DatagramSocket {
   // no IPv6).
   static DatagramSocket BoundToAll(std::uint16_t port);
 
-  DatagramSocket(DatagramSocket&& other) noexcept;
-  DatagramSocket& operator=(DatagramSocket&& other) noexcept;
-  DatagramSocket(const DatagramSocket&) = delete;
-  DatagramSocket& operator=(const DatagramSocket&) = delete;
-  ~DatagramSocket();
-
   // "address:port", an IPv6 address in brackets.
   std::string LocalAddress() const;
   std::string PeerAddress() const;
 
-  // For an event loop that waits on it.
-  int Descriptor() const { return fd_; }
+  // Ready when a datagram waits, for a loop that waits on more than the socket.
+  Waitable Arrivals() const { return calls_.Arrivals(); }
 
   // Room for this many bytes of datagrams that arrive while the owner is busy.
   void SetReceiveBuffer(int bytes);
@@ -63,12 +60,13 @@ class DatagramSocket {
 
   // Waits up to `timeoutMs` (negative: without limit) for the next datagram; with kDatagram,
   // `bytes` holds all of it and `sender` its origin. kInterrupted: a signal arrived first.
+  // With `timeoutMs` 0 it takes a datagram that waits, as after a wait on Arrivals.
   Wait Receive(int timeoutMs, std::vector<std::uint8_t>& bytes, Endpoint& sender);
   Wait Receive(int timeoutMs, std::vector<std::uint8_t>& bytes, std::string& sender);
 
  private:
-  explicit DatagramSocket(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit DatagramSocket(SocketCalls calls) : calls_(std::move(calls)) {}
+  SocketCalls calls_;
 };
 
 }  // namespace dmx::mon

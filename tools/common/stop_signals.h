@@ -1,18 +1,20 @@
-// Ctrl-C and SIGTERM as a request to stop, for the receiving tools' loops: a flag for a loop
-// that polls it, and a descriptor for a loop that waits on descriptors.
+// Ctrl-C (and SIGTERM on Linux) as a request to stop, for the receiving tools' loops: a flag for
+// a loop that polls it, and a waitable for a loop that waits.
 #pragma once
+
+#include "tools/common/wait_calls.h"
 
 namespace dmx::mon {
 
-// Catches SIGINT and SIGTERM, without SA_RESTART, so that a waiting poll or select returns at
-// once. False, with errno set, when the descriptor cannot be made; the flag works even then.
+// Catches the stop requests, so that a waiting WaitForAny, poll or select returns at once. False
+// when the waitable cannot be made; the flag works even then.
 bool CatchStopSignals();
 
 // Whether a stop was asked since CatchStopSignals.
 bool StopRequested();
 
-// Readable after each stop request, until DrainStopSignals; -1 when it could not be made.
-int StopSignalDescriptor();
+// Ready after each stop request, until DrainStopSignals; absent when it could not be made.
+Waitable StopSignalWait();
 void DrainStopSignals();
 
 }  // namespace dmx::mon

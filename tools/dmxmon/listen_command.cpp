@@ -1,11 +1,9 @@
 #include "tools/dmxmon/listen_command.h"
 
-#include <poll.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "tools/common/datagram_socket.h"
 #include "tools/common/exit_status.h"
@@ -26,93 +24,124 @@ int ShorterWait(int a, int b) {
   return std::min(a, b);
 }
 
+// One run of `dmxmon listen` on a bound socket: waits for datagrams, keys and a stop, shows each
+// datagram, and says at the end why it stopped.
+class Listener {
+ public:
+  Listener(const ListenOptions& options, DatagramSocket socket)
+      : options_(options),
+        socket_(std::move(socket)),
+        listening_(socket_.LocalAddress()),
+        lastArrival_(Clock::now()) {}
+
+  int Run() {
+    std::fprintf(stderr, "dmxmon: listening on %s\n", listening_.c_str());
+    CatchStopSignals();
+    output_ = MakeListenOutput(listening_, options_.levels);
+    try {
+      while (!Stopped()) Step();
+    } catch (const std::runtime_error& error) {
+      output_->Finish();
+      std::fprintf(stderr, "dmxmon: cannot receive on %s: %s\n", listening_.c_str(), error.what());
+      return kExitSocket;
+    }
+    output_->Finish();
+    return Summary();
+  }
+
+ private:
+  // Whether the loop ends, with the reason set.
+  bool Stopped() {
+    if (StopRequested()) {
+      reason_ = "stopped by a signal";
+    } else if (output_->QuitAsked()) {
+      reason_ = "quit with q";
+    } else if (options_.count && frames_ >= *options_.count) {
+      reason_ = "count reached";
+    } else if (options_.timeoutMs && QuietMs() >= *options_.timeoutMs) {
+      reason_ = "no datagram for " + std::to_string(*options_.timeoutMs) + " ms";
+      timedOut_ = true;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  int QuietMs() const {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastArrival_).count());
+  }
+
+  // Waits for the first of a stop, a key and a datagram (in that order, so that a flood of
+  // datagrams never keeps the keys waiting), up to the end of the timeout or to the output's
+  // next redraw, and handles it.
+  void Step() {
+    const int wait = ShorterWait(options_.timeoutMs ? *options_.timeoutMs - QuietMs() : -1,
+                                 output_->PendingMs());
+    const Waitable what[] = {StopSignalWait(), output_->Input(), socket_.Arrivals()};
+    switch (WaitForAny(what, std::max(wait, -1))) {
+      case 0:
+        DrainStopSignals();
+        break;
+      case 1:
+        output_->ReadInput();
+        break;
+      case 2:
+        TakeDatagram();
+        break;
+      default:  // the time is up, or a signal (a resize) came
+        break;
+    }
+    output_->Flush();
+  }
+
+  void TakeDatagram() {
+    if (socket_.Receive(0, bytes_, sender_) != DatagramSocket::Wait::kDatagram) return;
+    lastArrival_ = Clock::now();
+    FrameCheck check = CheckFrame(bytes_);
+    if (check.valid) {
+      ++frames_;
+      output_->Frame(sender_, check.levels);
+    } else {
+      ++malformed_;
+      output_->Malformed(sender_, check.problem);
+    }
+  }
+
+  int Summary() const {
+    if (timedOut_ && frames_ + malformed_ == 0) {
+      std::fprintf(stderr, "dmxmon: no datagram arrived on %s within %d ms\n", listening_.c_str(),
+                   *options_.timeoutMs);
+      return kExitNoData;
+    }
+    std::fprintf(stderr, "dmxmon: %s, %s; %s\n", Plural(frames_, "frame", "frames").c_str(),
+                 Plural(malformed_, "malformed datagram", "malformed datagrams").c_str(),
+                 reason_.c_str());
+    return kExitOk;
+  }
+
+  const ListenOptions& options_;
+  DatagramSocket socket_;
+  const std::string listening_;
+  std::unique_ptr<ListenOutput> output_;
+  std::uint64_t frames_ = 0;
+  std::uint64_t malformed_ = 0;
+  std::vector<std::uint8_t> bytes_;
+  std::string sender_;
+  Clock::time_point lastArrival_;
+  std::string reason_;
+  bool timedOut_ = false;
+};
+
 }  // namespace
 
 int RunListen(const ListenOptions& options) {
-  std::optional<DatagramSocket> socket;
   try {
-    socket = DatagramSocket::Bound(options.address, options.port);
+    return Listener(options, DatagramSocket::Bound(options.address, options.port)).Run();
   } catch (const SocketError& error) {
     std::fprintf(stderr, "dmxmon: %s\n", error.what());
     return kExitSocket;
   }
-  const std::string listening = socket->LocalAddress();
-  std::fprintf(stderr, "dmxmon: listening on %s\n", listening.c_str());
-  CatchStopSignals();
-
-  auto output = MakeListenOutput(listening, options.levels);
-  std::uint64_t frames = 0;
-  std::uint64_t malformed = 0;
-  std::vector<std::uint8_t> bytes;
-  std::string sender;
-  Clock::time_point lastArrival = Clock::now();
-  std::string reason = "stopped by a signal";
-  int status = kExitOk;
-
-  while (!StopRequested()) {
-    int wait = -1;
-    if (options.timeoutMs) {
-      auto quiet =
-          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastArrival);
-      if (quiet.count() >= *options.timeoutMs) {
-        reason = "no datagram for " + std::to_string(*options.timeoutMs) + " ms";
-        if (frames + malformed == 0) status = kExitNoData;
-        break;
-      }
-      wait = *options.timeoutMs - static_cast<int>(quiet.count());
-    }
-    wait = ShorterWait(wait, output->PendingMs());
-
-    // Keys for the view wake the loop as datagrams do.
-    if (const int keys = output->InputDescriptor(); keys >= 0) {
-      pollfd ready[] = {{socket->Descriptor(), POLLIN, 0}, {keys, POLLIN, 0}};
-      if (poll(ready, 2, wait) > 0 && (ready[1].revents & POLLIN) != 0) output->ReadInput();
-      if (poll(ready, 1, 0) <= 0 || (ready[0].revents & (POLLIN | POLLERR)) == 0) {
-        output->Flush();
-        continue;
-      }
-      wait = 0;
-    }
-
-    DatagramSocket::Wait result;
-    try {
-      result = socket->Receive(wait, bytes, sender);
-    } catch (const SocketError& error) {
-      output->Finish();
-      std::fprintf(stderr, "dmxmon: cannot receive on %s: %s\n", listening.c_str(), error.what());
-      return kExitSocket;
-    }
-    if (result != DatagramSocket::Wait::kDatagram) {
-      output->Flush();
-      continue;
-    }
-
-    lastArrival = Clock::now();
-    FrameCheck check = CheckFrame(bytes);
-    if (check.valid) {
-      ++frames;
-      output->Frame(sender, check.levels);
-    } else {
-      ++malformed;
-      output->Malformed(sender, check.problem);
-    }
-    output->Flush();
-    if (options.count && frames >= *options.count) {
-      reason = "count reached";
-      break;
-    }
-  }
-
-  output->Finish();
-  if (status == kExitNoData) {
-    std::fprintf(stderr, "dmxmon: no datagram arrived on %s within %d ms\n", listening.c_str(),
-                 *options.timeoutMs);
-  } else {
-    std::fprintf(stderr, "dmxmon: %s, %s; %s\n", Plural(frames, "frame", "frames").c_str(),
-                 Plural(malformed, "malformed datagram", "malformed datagrams").c_str(),
-                 reason.c_str());
-  }
-  return status;
 }
 
 }  // namespace dmx::mon

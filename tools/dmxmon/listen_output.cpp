@@ -1,96 +1,49 @@
 #include "tools/dmxmon/listen_output.h"
 
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <optional>
 
 #include "tools/common/frame_report.h"
 #include "tools/dmxmon/live_view.h"
+#include "tools/dmxmon/screen.h"
 
 namespace dmx::mon {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-volatile std::sig_atomic_t resized = 0;
-
-void NoteResize(int) {
-  resized = 1;
-}
-
-// Keys one by one, without echo, while the view runs; the terminal's own settings come back
-// with Restore (and with the destructor).
-class KeyInput {
- public:
-  KeyInput() {
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-    termios raw = saved_;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
-  }
-  KeyInput(const KeyInput&) = delete;
-  KeyInput& operator=(const KeyInput&) = delete;
-  ~KeyInput() { Restore(); }
-
-  bool Active() const { return active_; }
-  void Restore() {
-    if (active_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-    active_ = false;
-  }
-  // What has been typed since the last read.
-  std::string Read() {
-    char bytes[64];
-    const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
-    return n > 0 ? std::string(bytes, static_cast<std::size_t>(n)) : std::string();
-  }
-
- private:
-  termios saved_{};
-  bool active_ = false;
-};
-
 class LineOutput final : public ListenOutput {
  public:
-  LineOutput() {
-    // Whoever reads the file while we run (a script waiting for the sender) sees whole lines.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  }
-
   void Frame(const std::string& sender, const Levels& levels) override {
     ++frames_;
-    std::puts(FrameLine(frames_, sender, previous_ ? &*previous_ : nullptr, levels).c_str());
+    Line(FrameLine(frames_, sender, previous_ ? &*previous_ : nullptr, levels));
     previous_ = levels;
   }
   void Malformed(const std::string& sender, const std::string& problem) override {
-    std::puts(MalformedLine(sender, problem).c_str());
+    Line(MalformedLine(sender, problem));
   }
   int PendingMs() const override { return -1; }
   void Flush() override {}
   void Finish() override { std::fflush(stdout); }
 
  private:
+  // Whoever reads the file while we run (a script waiting for the sender) sees whole lines; not
+  // every system's C library buffers a file by lines.
+  static void Line(const std::string& text) {
+    std::puts(text.c_str());
+    std::fflush(stdout);
+  }
+
   std::uint64_t frames_ = 0;
   std::optional<Levels> previous_;
 };
 
 class LiveOutput final : public ListenOutput {
  public:
-  LiveOutput(const std::string& listening, LevelFormat format) : format_(format) {
+  LiveOutput(std::unique_ptr<Screen> screen, const std::string& listening, LevelFormat format)
+      : screen_(std::move(screen)), format_(format) {
     content_.listening = listening;
-    // Without SA_RESTART: a resize ends the wait, and the view is fitted again at once.
-    struct sigaction action {};
-    action.sa_handler = &NoteResize;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGWINCH, &action, nullptr);
-    std::fputs("\x1b[?25l\x1b[2J", stdout);  // cursor hidden, screen cleared
     Draw();
   }
 
@@ -108,27 +61,32 @@ class LiveOutput final : public ListenOutput {
   }
   // Redrawn at most every kRedraw: a fade can bring thousands of frames a second.
   int PendingMs() const override {
-    if (resized != 0) return 0;
-    if (!dirty_) return -1;
+    if (screen_->Resized()) return 0;
+    if (!dirty_) return screen_->SizeCheckMs();
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(lastDraw_ + kRedraw - Clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
   }
   void Flush() override {
-    if ((dirty_ || resized != 0) && PendingMs() == 0) Draw();
+    if (screen_->Resized() || (dirty_ && PendingMs() == 0)) Draw();
   }
   void Finish() override {
-    keys_.Restore();
     Draw();
-    // Below the view, so the shell's prompt does not land on it.
-    std::fputs("\n\x1b[?25h", stdout);
+    screen_->Restore();
+    // What the view had to leave out, in full below it.
+    if (!lastView_.problemsWhole) {
+      std::puts("the latest malformed datagrams:");
+      for (const auto& problem : content_.problems) {
+        for (const auto& line : WrapWords(problem, screen_->Size().columns))
+          std::puts(line.c_str());
+      }
+    }
     std::fflush(stdout);
   }
-  int InputDescriptor() const override { return keys_.Active() ? STDIN_FILENO : -1; }
+  Waitable Input() const override { return screen_->Input(); }
   void ReadInput() override {
-    typed_ += keys_.Read();
     bool changed = false;
-    for (ViewKey key : TakeKeys(typed_)) {
+    for (ViewKey key : screen_->ReadKeys()) {
       switch (key) {
         case ViewKey::kDecimal:
           format_ = LevelFormat::kDecimal;
@@ -139,6 +97,9 @@ class LiveOutput final : public ListenOutput {
         case ViewKey::kHex:
           format_ = LevelFormat::kHex;
           break;
+        case ViewKey::kQuit:
+          quit_ = true;
+          break;
         default:
           Scroll(key);
           break;
@@ -146,58 +107,51 @@ class LiveOutput final : public ListenOutput {
       changed = true;
     }
     // A key is answered at once, not at the next frame.
-    if (changed) Draw();
+    if (changed || screen_->Resized()) Draw();
   }
+  bool QuitAsked() const override { return quit_; }
 
  private:
   static constexpr auto kRedraw = std::chrono::milliseconds(40);
-
-  static TerminalSize TerminalRowsAndColumns() {
-    TerminalSize terminal;
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
-      if (size.ws_row > 0) terminal.rows = size.ws_row;
-      if (size.ws_col > 0) terminal.columns = size.ws_col;
-    }
-    return terminal;
-  }
 
   std::size_t FirstRow(TerminalSize size) const {
     return firstChannel_ / FitGrid(size, format_, 0).perRow;
   }
 
   void Scroll(ViewKey key) {
-    const TerminalSize size = TerminalRowsAndColumns();
+    const TerminalSize size = screen_->Size();
     const GridLayout shown = FitGrid(size, format_, FirstRow(size));
     // Kept where the layout puts it, so scrolling back starts from what is shown.
     firstChannel_ = FitGrid(size, format_, ScrolledRow(shown, key)).firstRow * shown.perRow;
   }
 
   void Draw() {
-    resized = 0;
-    const TerminalSize size = TerminalRowsAndColumns();
-    std::fputs(RenderLiveView(content_, size, format_, FirstRow(size)).c_str(), stdout);
-    std::fflush(stdout);
+    const TerminalSize size = screen_->Size();
+    lastView_ = ComposeLiveView(content_, size, format_, FirstRow(size));
+    screen_->Draw(lastView_);
     content_.shown = content_.levels;
     lastDraw_ = Clock::now();
     dirty_ = false;
   }
 
+  std::unique_ptr<Screen> screen_;
   LiveViewContent content_;
   LevelFormat format_;
   // The channel the user scrolled to (0-based): a new format or terminal size shows the row
   // that holds it, however many channels a row has then.
   std::size_t firstChannel_ = 0;
-  KeyInput keys_;
-  std::string typed_;
   bool dirty_ = false;
+  bool quit_ = false;
+  ComposedView lastView_;
   Clock::time_point lastDraw_;
 };
 
 }  // namespace
 
 std::unique_ptr<ListenOutput> MakeListenOutput(const std::string& listening, LevelFormat format) {
-  if (isatty(STDOUT_FILENO)) return std::make_unique<LiveOutput>(listening, format);
+  if (auto screen = OpenScreen()) {
+    return std::make_unique<LiveOutput>(std::move(screen), listening, format);
+  }
   return std::make_unique<LineOutput>();
 }
 

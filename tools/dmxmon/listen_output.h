@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/common/frame_check.h"
+#include "tools/common/wait_calls.h"
 #include "tools/dmxmon/live_view.h"
 
 namespace dmx::mon {
@@ -18,15 +19,17 @@ class ListenOutput {
   // Milliseconds until the output wants Flush called, or -1 when it has nothing pending.
   virtual int PendingMs() const = 0;
   virtual void Flush() = 0;
-  // A descriptor with keys for the output to read when it is readable, or -1.
-  virtual int InputDescriptor() const { return -1; }
+  // Ready when the output has keys to read with ReadInput; absent when it reads none.
+  virtual Waitable Input() const { return {}; }
   virtual void ReadInput() {}
+  // Whether the person at the screen asked to quit.
+  virtual bool QuitAsked() const { return false; }
   // Shows the last state and gives the terminal back.
   virtual void Finish() = 0;
 };
 
-// The live view when standard output is a terminal (levels written as `format`, keys read from
-// standard input when it is a terminal too), lines otherwise.
+// The live view when standard output is a terminal or a console (levels written as `format`,
+// keys read when standard input is one too), lines otherwise.
 std::unique_ptr<ListenOutput> MakeListenOutput(const std::string& listening, LevelFormat format);
 
 }  // namespace dmx::mon

@@ -2,19 +2,30 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace dmx::mon {
 namespace {
 
 constexpr std::size_t kLabelWidth = 4;  // "512:"
 constexpr std::size_t kHeaderLines = 3;
-constexpr std::size_t kGapLines = 1;  // between the grid and the problems
+constexpr std::size_t kGapLines = 1;  // between the grid and the problems: the keys
 
 constexpr const char* kClearLine = "\x1b[K";
 constexpr const char* kReset = "\x1b[0m";
-constexpr const char* kChanged = "\x1b[7m";
-constexpr const char* kZero = "\x1b[2m";
-constexpr const char* kLit = "\x1b[1m";
+
+const char* StyleCode(Style style) {
+  switch (style) {
+    case Style::kChanged:
+      return "\x1b[7m";
+    case Style::kZero:
+      return "\x1b[2m";
+    case Style::kLit:
+      return "\x1b[1m";
+    default:
+      return "";
+  }
+}
 
 std::size_t CellWidth(LevelFormat format) {
   return format == LevelFormat::kHex ? 3 : 4;  // " FF", " 255", " 100"
@@ -79,70 +90,130 @@ GridLayout FitGrid(TerminalSize size, LevelFormat format, std::size_t firstRow) 
   return layout;
 }
 
-std::string RenderLiveView(const LiveViewContent& content, TerminalSize size, LevelFormat format,
-                           std::size_t firstRow) {
+std::vector<std::string> WrapWords(const std::string& text, std::size_t columns) {
+  const std::string indent(columns > 2 ? 2 : 0, ' ');
+  std::vector<std::string> lines(1);
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    while (!word.empty()) {
+      std::string& line = lines.back();
+      const bool bare = line.size() == (lines.size() == 1 ? 0 : indent.size());
+      if (line.size() + word.size() + (bare ? 0 : 1) <= columns) {
+        line += (bare ? "" : " ") + word;
+        break;
+      }
+      if (bare) {
+        // Longer than a whole line: broken where the line ends.
+        const std::size_t take = columns > line.size() ? columns - line.size() : 1;
+        line += word.substr(0, take);
+        word.erase(0, take);
+        if (word.empty()) break;
+      }
+      lines.push_back(indent);
+    }
+  }
+  return lines;
+}
+
+ComposedView ComposeLiveView(const LiveViewContent& content, TerminalSize size, LevelFormat format,
+                             std::size_t firstRow) {
   const GridLayout layout = FitGrid(size, format, firstRow);
   const std::size_t columns = size.columns;
-  std::vector<std::string> lines;
-  lines.push_back(Fit("dmxmon  listening on " + content.listening + "  frames " +
-                          std::to_string(content.frames) + "  malformed " +
-                          std::to_string(content.malformed),
-                      columns));
-  lines.push_back(
-      Fit(content.sender.empty() ? "waiting for frames" : "latest frame from " + content.sender,
-          columns));
-  const bool all = layout.rows == GridRowCount(layout.perRow);
-  lines.push_back(
-      Fit("channels " + std::to_string(layout.FirstChannel()) + "-" +
-              std::to_string(layout.LastChannel()) + " of " + std::to_string(kChannelCount) +
-              ", levels " + FormatName(format) +
-              (all ? "  [d/p/h: levels]" : "  [PgUp/PgDn/arrows: scroll, d/p/h: levels]"),
-          columns));
+  ComposedView view;
+  auto& lines = view.lines;
+  const auto plain = [&](const std::string& text) {
+    lines.push_back({StyledText{Fit(text, columns), Style::kPlain}});
+  };
+  plain("dmxmon  listening on " + content.listening + "  frames " + std::to_string(content.frames) +
+        "  malformed " + std::to_string(content.malformed));
+  plain(content.sender.empty() ? "waiting for frames" : "latest frame from " + content.sender);
+  plain("channels " + std::to_string(layout.FirstChannel()) + "-" +
+        std::to_string(layout.LastChannel()) + " of " + std::to_string(kChannelCount) +
+        ", levels " + FormatName(format));
 
   for (std::size_t row = layout.firstRow; row < layout.firstRow + layout.rows; ++row) {
     const std::size_t first = row * layout.perRow;
     char label[8];
     std::snprintf(label, sizeof label, "%3zu:", first + 1);
-    std::string line = label;
+    ViewLine line = {StyledText{label, Style::kPlain}};
     // A style is switched only where it changes: a redraw stays a few kilobytes.
-    const char* current = nullptr;
     for (std::size_t i = first; i < first + layout.perRow && i < kChannelCount; ++i) {
       const std::uint8_t level = content.levels[i];
-      const char* style = level != content.shown[i] ? kChanged : level == 0 ? kZero : kLit;
-      if (style != current) {
-        line += kReset;
-        line += ' ';
-        line += style;
-        current = style;
+      const Style style = level != content.shown[i] ? Style::kChanged
+                          : level == 0              ? Style::kZero
+                                                    : Style::kLit;
+      if (line.back().style == style) {
+        line.back().text += ' ';
       } else {
-        line += ' ';
+        line.back().text += ' ';
+        line.push_back({"", style});
       }
-      line += Cell(level, format);
+      line.back().text += Cell(level, format);
     }
-    line += kReset;
     lines.push_back(std::move(line));
   }
-  // The problems keep their lines at the bottom even when the whole grid fits above them.
+  // The keys and the problems keep their lines at the bottom even when the whole grid fits
+  // above them.
   while (lines.size() + kGapLines + layout.problems < size.rows) lines.emplace_back();
-  lines.emplace_back();
-  const std::size_t skipped =
-      content.problems.size() > layout.problems ? content.problems.size() - layout.problems : 0;
-  for (std::size_t i = 0; i < layout.problems; ++i) {
-    const std::size_t at = skipped + i;
-    lines.push_back(at < content.problems.size() ? Fit(content.problems[at], columns) : "");
-  }
+  const bool all = layout.rows == GridRowCount(layout.perRow);
+  plain(all ? "d/p/h: levels  q or Ctrl-C: quit"
+            : "PgUp/PgDn/arrows: scroll  d/p/h: levels  q or Ctrl-C: quit");
 
+  // The newest problems that fit, each whole and wrapped at blanks, oldest first; a newest one
+  // longer than the lines kept for them shows its beginning.
+  std::vector<std::string> shown;
+  for (auto problem = content.problems.rbegin(); problem != content.problems.rend(); ++problem) {
+    std::vector<std::string> wrapped = WrapWords(*problem, columns);
+    const std::size_t room = layout.problems - shown.size();
+    if (wrapped.size() > room) {
+      view.problemsWhole = false;
+      if (!shown.empty()) break;
+      wrapped.resize(room);
+      std::string& last = wrapped.back();
+      while (last.size() + 4 > columns && last.find(' ', 2) != std::string::npos) {
+        last.erase(last.find_last_of(' '));
+      }
+      last = Fit(last + " ...", columns);
+    }
+    shown.insert(shown.begin(), wrapped.begin(), wrapped.end());
+    if (wrapped.size() == room) {
+      if (std::next(problem) != content.problems.rend()) view.problemsWhole = false;
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < layout.problems; ++i) plain(i < shown.size() ? shown[i] : "");
+  lines.resize(std::min(lines.size(), std::max<std::size_t>(size.rows, 1)));
+  return view;
+}
+
+std::string RenderAnsi(const ComposedView& composed) {
   // Each line cleared before it is written, so a line that fills the width keeps its last
   // character; no line feed after the last line the terminal has.
   std::string view = "\x1b[H";
-  const std::size_t shown = std::min(lines.size(), std::max<std::size_t>(size.rows, 1));
-  for (std::size_t i = 0; i < shown; ++i) {
+  for (std::size_t i = 0; i < composed.lines.size(); ++i) {
     view += kClearLine;
-    view += lines[i];
-    if (i + 1 < shown) view += '\n';
+    Style current = Style::kPlain;
+    for (const StyledText& piece : composed.lines[i]) {
+      if (piece.style != current) {
+        view += kReset;
+        if (piece.style != Style::kPlain) view += StyleCode(piece.style);
+        current = piece.style;
+      }
+      view += piece.text;
+    }
+    if (current != Style::kPlain) view += kReset;
+    if (i + 1 < composed.lines.size()) view += '\n';
   }
   view += "\x1b[J";
   return view;
+}
+
+std::string RenderLiveView(const LiveViewContent& content, TerminalSize size, LevelFormat format,
+                           std::size_t firstRow) {
+  return RenderAnsi(ComposeLiveView(content, size, format, firstRow));
 }
 
 std::vector<ViewKey> TakeKeys(std::string& input) {
@@ -158,6 +229,7 @@ std::vector<ViewKey> TakeKeys(std::string& input) {
       {"\x1bOF", ViewKey::kEnd},      {"\x1b[4~", ViewKey::kEnd},
       {" ", ViewKey::kPageDown},      {"d", ViewKey::kDecimal},
       {"p", ViewKey::kPercent},       {"h", ViewKey::kHex},
+      {"q", ViewKey::kQuit},          {"Q", ViewKey::kQuit},
   };
   std::vector<ViewKey> keys;
   std::size_t at = 0;

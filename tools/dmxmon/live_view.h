@@ -1,9 +1,10 @@
 // The live view on a terminal: a status header, the levels as a grid fitted to the terminal,
-// and the latest malformed datagrams. The header stays on the top lines and the problems on the
-// bottom lines whatever the size; the grid gets the lines between and shows as many rows of
-// channels as fit, from a first row the user scrolls to. Drawn over the previous view in place
-// (cursor home, each line cleared before it is written, never a line feed after the last line,
-// so the terminal does not scroll).
+// the keys, and the latest malformed datagrams. The header stays on the top lines and the
+// problems on the bottom lines whatever the size; the grid gets the lines between and shows as
+// many rows of channels as fit, from a first row the user scrolls to. The view is composed as
+// lines of styled text, which each system's screen draws in its own way; on a terminal it is
+// drawn over the previous view in place (cursor home, each line cleared before it is written,
+// never a line feed after the last line, so the terminal does not scroll).
 #pragma once
 
 #include <cstdint>
@@ -50,8 +51,35 @@ struct GridLayout {
 // universe above the bottom of the grid.
 GridLayout FitGrid(TerminalSize size, LevelFormat format, std::size_t firstRow);
 
+// How a piece of a line is shown: a level that changed since the last drawing stands out
+// (inverted), a level 0 is dim, any other level bright.
+enum class Style { kPlain, kChanged, kZero, kLit };
+
+struct StyledText {
+  std::string text;  // plain text, no escape sequences
+  Style style = Style::kPlain;
+};
+
+using ViewLine = std::vector<StyledText>;
+
+struct ComposedView {
+  std::vector<ViewLine> lines;  // as many as the terminal has rows, none wider than it
+  // Whether each kept problem is shown whole; if not, they are worth showing in full once the
+  // view ends.
+  bool problemsWhole = true;
+};
+
+ComposedView ComposeLiveView(const LiveViewContent& content, TerminalSize size, LevelFormat format,
+                             std::size_t firstRow);
+
+// The composed view as a terminal draws it in place.
 std::string RenderLiveView(const LiveViewContent& content, TerminalSize size, LevelFormat format,
                            std::size_t firstRow);
+std::string RenderAnsi(const ComposedView& view);
+
+// `text` broken into lines of at most `columns` characters at blanks (a word longer than a line
+// is broken where the line ends), the lines after the first indented by two blanks.
+std::vector<std::string> WrapWords(const std::string& text, std::size_t columns);
 
 // What a key pressed in the live view asks for.
 enum class ViewKey {
@@ -64,11 +92,12 @@ enum class ViewKey {
   kEnd,
   kDecimal,
   kPercent,
-  kHex
+  kHex,
+  kQuit
 };
 
 // The keys in `input` as the terminal sends them (arrows, PageUp/PageDown, Home/End, space,
-// d, p, h), in order; bytes of nothing known are skipped. An escape sequence cut at the end of
+// d, p, h, q), in order; bytes of nothing known are skipped. An escape sequence cut at the end of
 // `input` is left in it for the next read.
 std::vector<ViewKey> TakeKeys(std::string& input);
 

@@ -1,16 +1,16 @@
 // dmxmon: the receiving end of the network plug-in. Listens for frame datagrams and shows the
 // universe, or polls a plug-in's socket.
-#include <glib.h>
-
 #include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "dmx_version.h"
 #include "tools/common/command_line.h"
 #include "tools/common/exit_status.h"
+#include "tools/common/program_arguments.h"
 #include "tools/dmxmon/listen_command.h"
 #include "tools/dmxmon/poll_command.h"
 
@@ -18,6 +18,7 @@ namespace {
 
 using dmx::mon::kExitUsage;
 using dmx::mon::Number;
+using dmx::mon::Option;
 using dmx::mon::UsageError;
 
 constexpr const char* kUsage =
@@ -30,59 +31,57 @@ constexpr const char* kStatuses =
     "Exit status: 0 done as asked, 1 nothing (or not the expected answer) arrived in time,\n"
     "2 wrong usage, 3 the address cannot be used (unknown, cannot bind, cannot send).";
 
-// Parses the options of one command; what is left in argv are its operands.
-void ParseOptions(const char* command, const char* operands, const char* summary,
-                  GOptionEntry* entries, int& argc, char**& argv) {
-  dmx::mon::ParseOptions(std::string("dmxmon ") + command, operands, summary, kStatuses, entries,
-                         argc, argv);
+// Parses the options of one command; `arguments` begin with the command.
+dmx::mon::ParsedOptions ParseOptions(const char* command, const char* operands, const char* summary,
+                                     std::span<const Option> options,
+                                     const std::vector<std::string>& arguments) {
+  return dmx::mon::ParseOptions(std::string("dmxmon ") + command, operands, summary, kStatuses,
+                                options, arguments);
 }
 
-int Listen(int argc, char** argv) {
-  g_autofree gchar* address = nullptr;
-  g_autofree gchar* port = nullptr;
-  g_autofree gchar* count = nullptr;
-  g_autofree gchar* timeout = nullptr;
-  g_autofree gchar* levels = nullptr;
-  GOptionEntry entries[] = {
-      {"address", 'a', 0, G_OPTION_ARG_STRING, &address,
-       "Local address to listen on (default 0.0.0.0; IPv6 literals work too)", "ADDR"},
-      {"port", 'p', 0, G_OPTION_ARG_STRING, &port, "UDP port (default 3333; 0: any free port)",
-       "PORT"},
-      {"count", 'c', 0, G_OPTION_ARG_STRING, &count, "Stop after N valid frames", "N"},
-      {"timeout", 't', 0, G_OPTION_ARG_STRING, &timeout,
-       "Stop when no datagram arrived for MS milliseconds", "MS"},
-      {"levels", 'l', 0, G_OPTION_ARG_STRING, &levels,
-       "Levels in the live view: dec (0-255, the default), percent (0-100) or hex (00-FF)",
-       "FORMAT"},
-      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
+int Listen(const std::vector<std::string>& arguments) {
+  static constexpr Option kOptions[] = {
+      {"address", 'a', "ADDR",
+       "Local address to listen on (default 0.0.0.0; IPv6 literals work too)"},
+      {"port", 'p', "PORT", "UDP port (default 3333; 0: any free port)"},
+      {"count", 'c', "N", "Stop after N valid frames"},
+      {"timeout", 't', "MS", "Stop when no datagram arrived for MS milliseconds"},
+      {"levels", 'l', "FORMAT",
+       "Levels in the live view: dec (0-255, the default), percent (0-100) or hex (00-FF)"},
+  };
   dmx::mon::ListenOptions options;
   try {
-    ParseOptions("listen", "",
-                 "Receives frame datagrams, reports malformed ones and shows the universe: a\n"
-                 "live view on a terminal, otherwise one line per frame with the sender and the\n"
-                 "channels that changed. In the live view PageUp/PageDown, the arrow keys,\n"
-                 "Home/End and space scroll the channels; d, p and h show the levels in\n"
-                 "decimal, percent and hexadecimal.",
-                 entries, argc, argv);
-    if (argc > 1) throw UsageError(std::string("unexpected argument '") + argv[1] + "'");
-    if (address != nullptr) options.address = address;
-    if (port != nullptr) {
-      options.port = static_cast<std::uint16_t>(Number(port, "--port", 0, 65535));
+    const auto parsed = ParseOptions(
+        "listen", "",
+        "Receives frame datagrams, reports malformed ones and shows the universe: a\n"
+        "live view on a terminal, otherwise one line per frame with the sender and the\n"
+        "channels that changed. In the live view PageUp/PageDown, the arrow keys,\n"
+        "Home/End and space scroll the channels; d, p and h show the levels in\n"
+        "decimal, percent and hexadecimal; q or Ctrl-C quits.",
+        kOptions, arguments);
+    if (parsed.helpShown) return dmx::mon::kExitOk;
+    if (!parsed.operands.empty()) {
+      throw UsageError("unexpected argument '" + parsed.operands.front() + "'");
     }
-    if (count != nullptr) options.count = Number(count, "--count", 1, G_MAXUINT64);
-    if (timeout != nullptr) {
-      options.timeoutMs = static_cast<int>(Number(timeout, "--timeout", 1, INT_MAX));
+    if (const auto* address = parsed.Last("address")) options.address = *address;
+    if (const auto* port = parsed.Last("port")) {
+      options.port = static_cast<std::uint16_t>(Number(*port, "--port", 0, 65535));
     }
-    if (levels != nullptr) {
-      const std::string format = levels;
-      if (format == "dec") {
+    if (const auto* count = parsed.Last("count")) {
+      options.count = Number(*count, "--count", 1, UINT64_MAX);
+    }
+    if (const auto* timeout = parsed.Last("timeout")) {
+      options.timeoutMs = static_cast<int>(Number(*timeout, "--timeout", 1, INT_MAX));
+    }
+    if (const auto* levels = parsed.Last("levels")) {
+      if (*levels == "dec") {
         options.levels = dmx::mon::LevelFormat::kDecimal;
-      } else if (format == "percent") {
+      } else if (*levels == "percent") {
         options.levels = dmx::mon::LevelFormat::kPercent;
-      } else if (format == "hex") {
+      } else if (*levels == "hex") {
         options.levels = dmx::mon::LevelFormat::kHex;
       } else {
-        throw UsageError("--levels: expected dec, percent or hex, not '" + format + "'");
+        throw UsageError("--levels: expected dec, percent or hex, not '" + *levels + "'");
       }
     }
   } catch (const UsageError& error) {
@@ -92,31 +91,29 @@ int Listen(int argc, char** argv) {
   return dmx::mon::RunListen(options);
 }
 
-int Poll(int argc, char** argv) {
-  g_autofree gchar* selector = nullptr;
-  g_autofree gchar* timeout = nullptr;
-  GOptionEntry entries[] = {
-      {"selector", 's', 0, G_OPTION_ARG_STRING, &selector,
+int Poll(const std::vector<std::string>& arguments) {
+  static constexpr Option kOptions[] = {
+      {"selector", 's', "N",
        "Reply selector 0..255: 0 asks for the acknowledgement, others for the poll reply "
-       "(default 1)",
-       "N"},
-      {"timeout", 't', 0, G_OPTION_ARG_STRING, &timeout,
-       "How long to wait for the answer (default 2000)", "MS"},
-      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
+       "(default 1)"},
+      {"timeout", 't', "MS", "How long to wait for the answer (default 2000)"},
+  };
   dmx::mon::PollOptions options;
   try {
-    ParseOptions("poll", "HOST PORT",
-                 "Sends one poll to HOST:PORT, the socket of a network plug-in, and shows the\n"
-                 "answer decoded.",
-                 entries, argc, argv);
-    if (argc != 3) throw UsageError("expected HOST and PORT");
-    options.host = argv[1];
-    options.port = static_cast<std::uint16_t>(Number(argv[2], "PORT", 1, 65535));
-    if (selector != nullptr) {
-      options.selector = static_cast<std::uint8_t>(Number(selector, "--selector", 0, 255));
+    const auto parsed =
+        ParseOptions("poll", "HOST PORT",
+                     "Sends one poll to HOST:PORT, the socket of a network plug-in, and shows the\n"
+                     "answer decoded.",
+                     kOptions, arguments);
+    if (parsed.helpShown) return dmx::mon::kExitOk;
+    if (parsed.operands.size() != 2) throw UsageError("expected HOST and PORT");
+    options.host = parsed.operands[0];
+    options.port = static_cast<std::uint16_t>(Number(parsed.operands[1], "PORT", 1, 65535));
+    if (const auto* selector = parsed.Last("selector")) {
+      options.selector = static_cast<std::uint8_t>(Number(*selector, "--selector", 0, 255));
     }
-    if (timeout != nullptr) {
-      options.timeoutMs = static_cast<int>(Number(timeout, "--timeout", 1, INT_MAX));
+    if (const auto* timeout = parsed.Last("timeout")) {
+      options.timeoutMs = static_cast<int>(Number(*timeout, "--timeout", 1, INT_MAX));
     }
   } catch (const UsageError& error) {
     std::fprintf(stderr, "dmxmon poll: %s\n%s", error.Text().c_str(), kUsage);
@@ -128,20 +125,23 @@ int Poll(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  const std::vector<std::string> arguments = dmx::mon::ProgramArguments(argc, argv);
+  if (arguments.size() < 2) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }
-  if (std::strcmp(argv[1], "--version") == 0 && argc == 2) {
+  const std::string& command = arguments[1];
+  if (command == "--version" && arguments.size() == 2) {
     return std::printf("dmxmon %s\n", DMX_VERSION) < 0 ? kExitUsage : dmx::mon::kExitOk;
   }
   // The command stands where the program name would; the options follow it.
-  if (std::strcmp(argv[1], "listen") == 0) return Listen(argc - 1, argv + 1);
-  if (std::strcmp(argv[1], "poll") == 0) return Poll(argc - 1, argv + 1);
-  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+  const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+  if (command == "listen") return Listen(rest);
+  if (command == "poll") return Poll(rest);
+  if (command == "--help" || command == "-h") {
     std::fputs(kUsage, stdout);
     return dmx::mon::kExitOk;
   }
-  std::fprintf(stderr, "dmxmon: unknown command '%s'\n%s", argv[1], kUsage);
+  std::fprintf(stderr, "dmxmon: unknown command '%s'\n%s", command.c_str(), kUsage);
   return kExitUsage;
 }

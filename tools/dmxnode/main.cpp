@@ -1,15 +1,15 @@
 // dmxnode: a receiving computer for the network plug-in that puts the levels onto real DMX
 // through OLA.
-#include <glib.h>
-
 #include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "dmx_version.h"
 #include "tools/common/command_line.h"
 #include "tools/common/exit_status.h"
+#include "tools/common/program_arguments.h"
 #include "tools/dmxnode/run_node.h"
 
 namespace {
@@ -38,62 +38,53 @@ constexpr const char* kDescription =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+  const std::vector<std::string> arguments = dmx::mon::ProgramArguments(argc, argv);
+  if (arguments.size() == 2 && arguments[1] == "--version") {
     return std::printf("dmxnode %s\n", DMX_VERSION) < 0 ? dmx::mon::kExitUsage : 0;
   }
-  g_autofree gchar* address = nullptr;
-  g_autofree gchar* port = nullptr;
-  g_autofree gchar* universe = nullptr;
-  g_autofree gchar* olaPort = nullptr;
-  g_auto(GStrv) from = nullptr;
-  g_autofree gchar* poll = nullptr;
-  g_autofree gchar* pollInterval = nullptr;
-  g_autofree gchar* timeout = nullptr;
-  GOptionEntry entries[] = {
-      {"address", 'a', 0, G_OPTION_ARG_STRING, &address,
-       "Local address to listen on (default: every IPv4 and IPv6 address)", "ADDR"},
-      {"port", 'p', 0, G_OPTION_ARG_STRING, &port, "UDP port (default 3333; 0: any free port)",
-       "PORT"},
-      {"universe", 'u', 0, G_OPTION_ARG_STRING, &universe, "OLA universe (default 1)", "N"},
-      {"ola-port", 0, 0, G_OPTION_ARG_STRING, &olaPort,
-       "Port of olad's RPC server on this machine (default 9010)", "PORT"},
-      {"from", 'f', 0, G_OPTION_ARG_STRING_ARRAY, &from,
-       "Take frames only from this sender; repeat for more (default: any sender)", "HOST"},
-      {"poll", 0, 0, G_OPTION_ARG_STRING, &poll,
+  static constexpr dmx::mon::Option kOptions[] = {
+      {"address", 'a', "ADDR", "Local address to listen on (default: every IPv4 and IPv6 address)"},
+      {"port", 'p', "PORT", "UDP port (default 3333; 0: any free port)"},
+      {"universe", 'u', "N", "OLA universe (default 1)"},
+      {"ola-port", 0, "PORT", "Port of olad's RPC server on this machine (default 9010)"},
+      {"from", 'f', "HOST",
+       "Take frames only from this sender; repeat for more (default: any sender)"},
+      {"poll", 0, "HOST",
        "Poll the plug-in on HOST at the port its frames come from, and report its answers and "
-       "its silence",
-       "HOST"},
-      {"poll-interval", 0, 0, G_OPTION_ARG_STRING, &pollInterval,
-       "Milliseconds between polls (default 2000); silent after three without a sign", "MS"},
-      {"timeout", 't', 0, G_OPTION_ARG_STRING, &timeout,
-       "Stop when no datagram arrived for MS milliseconds", "MS"},
-      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
+       "its silence"},
+      {"poll-interval", 0, "MS",
+       "Milliseconds between polls (default 2000); silent after three without a sign"},
+      {"timeout", 't', "MS", "Stop when no datagram arrived for MS milliseconds"},
+  };
 
   dmx::node::NodeOptions options;
   try {
-    dmx::mon::ParseOptions("dmxnode", "", kSummary, kDescription, entries, argc, argv);
-    if (argc > 1) throw UsageError(std::string("unexpected argument '") + argv[1] + "'");
-    if (address != nullptr) options.address = address;
-    if (port != nullptr) {
-      options.port = static_cast<std::uint16_t>(Number(port, "--port", 0, 65535));
+    const auto parsed =
+        dmx::mon::ParseOptions("dmxnode", "", kSummary, kDescription, kOptions, arguments);
+    if (parsed.helpShown) return 0;
+    if (!parsed.operands.empty()) {
+      throw UsageError("unexpected argument '" + parsed.operands.front() + "'");
     }
-    if (universe != nullptr) {
-      options.universe = static_cast<std::uint32_t>(Number(universe, "--universe", 0, UINT_MAX));
+    if (const auto* address = parsed.Last("address")) options.address = *address;
+    if (const auto* port = parsed.Last("port")) {
+      options.port = static_cast<std::uint16_t>(Number(*port, "--port", 0, 65535));
     }
-    if (olaPort != nullptr) {
-      options.olaPort = static_cast<std::uint16_t>(Number(olaPort, "--ola-port", 1, 65535));
+    if (const auto* universe = parsed.Last("universe")) {
+      options.universe = static_cast<std::uint32_t>(Number(*universe, "--universe", 0, UINT_MAX));
     }
-    for (gchar** host = from; host != nullptr && *host != nullptr; ++host) {
-      options.from.emplace_back(*host);
+    if (const auto* olaPort = parsed.Last("ola-port")) {
+      options.olaPort = static_cast<std::uint16_t>(Number(*olaPort, "--ola-port", 1, 65535));
     }
-    if (poll != nullptr) options.poll = poll;
-    if (pollInterval != nullptr) {
+    options.from = parsed.All("from");
+    const auto* poll = parsed.Last("poll");
+    if (poll != nullptr) options.poll = *poll;
+    if (const auto* pollInterval = parsed.Last("poll-interval")) {
       if (poll == nullptr) throw UsageError("--poll-interval needs --poll");
       options.pollIntervalMs =
-          static_cast<int>(Number(pollInterval, "--poll-interval", 50, INT_MAX / 4));
+          static_cast<int>(Number(*pollInterval, "--poll-interval", 50, INT_MAX / 4));
     }
-    if (timeout != nullptr) {
-      options.timeoutMs = static_cast<int>(Number(timeout, "--timeout", 1, INT_MAX));
+    if (const auto* timeout = parsed.Last("timeout")) {
+      options.timeoutMs = static_cast<int>(Number(*timeout, "--timeout", 1, INT_MAX));
     }
   } catch (const UsageError& error) {
     std::fprintf(stderr, "dmxnode: %s\n%s", error.Text().c_str(), kUsage);

@@ -57,8 +57,8 @@ class Node {
         output_(MakeNodeOutput()),
         link_(server_, options.olaPort, [this] { Lost(); }),
         relay_([this](const mon::Levels& levels) { Send(levels); }),
-        datagramWatch_(socket_.Descriptor()),
-        signalWatch_(mon::StopSignalDescriptor()) {}
+        datagramWatch_(static_cast<int>(socket_.Arrivals().handle)),
+        signalWatch_(static_cast<int>(mon::StopSignalWait().handle)) {}
 
   int Run() {
     Note("listening on " + socket_.LocalAddress());

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """dmxmon's live view in a real terminal (tmux): at 80x24 the header, the channels it says it
-shows and the two malformed datagrams are all on the screen; PageDown and a key for the format
-change what is shown; at a larger size (a resize while it runs) every channel is shown.
+shows, the keys and the malformed datagrams (a long one wrapped at blanks) are all on the
+screen; PageDown and a key for the format change what is shown; at a larger size (a resize
+while it runs) every channel is shown; q ends it, with the summary and the last view left on
+the screen.
 
 Sends to 127.0.64.1:3333 only: run it in a private network namespace, as every test here."""
 
@@ -23,9 +25,12 @@ class Terminal:
         self.tmux = ["tmux", "-S", os.path.join(scratch, "tmux.sock"), "-f", "/dev/null"]
         subprocess.run([*self.tmux, "new-session", "-d", "-x", str(columns), "-y", str(rows),
                         *command], check=True)
+        # What the program left on the screen stays there after it ends.
+        subprocess.run([*self.tmux, "set-option", "remain-on-exit", "on"], check=True)
 
-    def screen(self):
-        return subprocess.run([*self.tmux, "capture-pane", "-p"], check=True, text=True,
+    def screen(self, history=False):
+        return subprocess.run([*self.tmux, "capture-pane", "-p", *(["-S", "-"] if history else [])],
+                              check=True, text=True,
                               stdout=subprocess.PIPE).stdout.split("\n")[:-1]
 
     def wait_for(self, *texts):
@@ -38,6 +43,10 @@ class Terminal:
                 sys.exit(f"FAIL: {texts} not on the screen within {DEADLINE:.0f} s:\n" +
                          "\n".join(lines))
             time.sleep(0.05)
+
+    def ended(self):
+        return subprocess.run([*self.tmux, "display-message", "-p", "#{pane_dead}"], check=True,
+                              text=True, stdout=subprocess.PIPE).stdout.strip() == "1"
 
     def keys(self, *keys):
         subprocess.run([*self.tmux, "send-keys", *keys], check=True)
@@ -62,8 +71,9 @@ def main():
     if shutil.which("tmux") is None:
         sys.exit("FAIL: tmux is needed (script/bootstrap installs it)")
     scratch = tempfile.mkdtemp(prefix="dmxmon-terminal-")
-    terminal = Terminal(scratch, [os.path.join(options.bin, "dmxmon"), "listen", "--address",
-                                  ADDRESS], 80, 24)
+    # Standard error on the screen too, as a person at a terminal has it.
+    terminal = Terminal(scratch, ["sh", "-c", 'exec "$0" listen --address "$1" 2>&1',
+                                  os.path.join(options.bin, "dmxmon"), ADDRESS], 80, 24)
     try:
         terminal.wait_for("listening on " + ADDRESS)
         sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -72,17 +82,26 @@ def main():
         sender.sendto(frame, (ADDRESS, 3333))
         sender.sendto(b"ESDD", (ADDRESS, 3333))
         sender.sendto(b"ESPP\x01", (ADDRESS, 3333))
-        lines = terminal.wait_for("frames 1  malformed 2")
+        # Every header byte wrong: a reason longer than a line.
+        sender.sendto(bytes(range(1, 10)), (ADDRESS, 3333))
+        lines = terminal.wait_for("frames 1  malformed 3")
         expect(len(lines) == 24, "not 24 lines", lines)
         expect(lines[0].startswith("dmxmon  listening on " + ADDRESS + ":3333"), "no header", lines)
         expect(lines[1].startswith("latest frame from 127.0.0.1:"), "no sender", lines)
-        expect(lines[2].startswith("channels 1-256 of 512, levels decimal"), "not 1-256", lines)
+        expect(lines[2] == "channels 1-256 of 512, levels decimal", "not 1-256", lines)
         # Channel 1 is 7, channel 2 is 14: decimal, the row labelled with its first channel.
         expect(lines[3].startswith("  1:   7  14  21"), "channel 1 not in decimal", lines)
         expect(lines[18].startswith("241:"), "no last row 241", lines)
-        # The problems' four lines at the bottom, oldest first.
-        expect("length 4, expected 521" in lines[20], "first problem", lines)
-        expect("length 5, expected 521" in lines[21], "second problem", lines)
+        # The keys above the problems' four lines at the bottom; the newest needs all four at
+        # 80 columns, its long reason wrapped at blanks, so every word of it is whole.
+        expect(lines[19] == "PgUp/PgDn/arrows: scroll  d/p/h: levels  q or Ctrl-C: quit",
+               "no keys line", lines)
+        expect(lines[20].startswith("malformed from 127.0.0.1:") and "length 9" in lines[20],
+               "long problem", lines)
+        shown = " ".join(line.strip() for line in lines[20:24])
+        expect(shown.endswith("byte 8 (channel count, high byte) is 0x09, expected 0x02"),
+               "long problem not whole", lines)
+        expect(all(line.startswith("  ") for line in lines[21:24]), "not indented", lines)
 
         terminal.keys("NPage")
         lines = terminal.wait_for("channels 257-512 of 512")
@@ -109,9 +128,26 @@ def main():
         # 7 of 255 is 3 %.
         expect(lines[3].startswith("  1:   3   5   8"), "channel 1 not in percent", lines)
         expect(any(line.startswith("481:") for line in lines), "not every channel", lines)
-        expect("length 4," in lines[46] and "length 5," in lines[47],
+        bottom = " ".join(line.strip() for line in lines[46:50])
+        expect("length 5," in bottom and bottom.endswith("is 0x09, expected 0x02"),
                "problems not at the bottom", lines)
-        print("ok: live view at 80x24 and 132x50")
+
+        # q ends it; the last view stays, with what it left out in full below it.
+        terminal.keys("q")
+        end = time.monotonic() + DEADLINE
+        while not terminal.ended():
+            if time.monotonic() > end:
+                sys.exit("FAIL: q did not end dmxmon:\n" + "\n".join(terminal.screen()))
+            time.sleep(0.05)
+        lines = terminal.screen(history=True)
+        expect(any("1 frame, 3 malformed datagrams; quit with q" in line for line in lines),
+               "no summary after q", lines)
+        expect(any(line.startswith("dmxmon  listening on") for line in lines),
+               "the last view is not left on the screen", lines)
+        expect("the latest malformed datagrams:" in lines and
+               any("length 4, expected 521" in line for line in lines),
+               "what the view left out is not shown in full", lines)
+        print("ok: live view at 80x24 and 132x50, q quits")
         return 0
     finally:
         terminal.close()

@@ -1,5 +1,6 @@
-// The live view fits the terminal: the header on top, the problems at the bottom, the grid
-// between with the channels it says it shows, scrolled by keys.
+// The live view fits the terminal: the header on top, the keys and the problems at the bottom,
+// the grid between with the channels it says it shows, scrolled by keys; problems wrapped at
+// blanks, never cut in a word.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -31,6 +32,27 @@ std::vector<std::string> Lines(const std::string& view) {
   return lines;
 }
 
+std::string Problem(int i) {
+  return "malformed from 127.0.0.1:4000" + std::to_string(i) + ": length " + std::to_string(i) +
+         ", expected 521";
+}
+
+constexpr const char* kScrollKeys = "PgUp/PgDn/arrows: scroll  d/p/h: levels  q or Ctrl-C: quit";
+
+// The problems of the view's last lines, each joined from the lines it was wrapped into.
+std::vector<std::string> ShownProblems(const std::vector<std::string>& lines, std::size_t area) {
+  std::vector<std::string> problems;
+  for (std::size_t i = lines.size() - area; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    if (lines[i].rfind("  ", 0) == 0 && !problems.empty()) {
+      problems.back() += " " + lines[i].substr(2);
+    } else {
+      problems.push_back(lines[i]);
+    }
+  }
+  return problems;
+}
+
 LiveViewContent Content() {
   LiveViewContent content;
   content.listening = "127.0.0.1:3333";
@@ -38,9 +60,7 @@ LiveViewContent Content() {
   content.frames = 12;
   content.malformed = 5;
   for (std::size_t i = 0; i < kChannelCount; ++i) content.levels[i] = static_cast<std::uint8_t>(i);
-  for (int i = 1; i <= 5; ++i) {
-    content.problems.push_back("malformed " + std::to_string(i) + ": " + std::string(300, 'x'));
-  }
+  for (int i = 1; i <= 5; ++i) content.problems.push_back(Problem(i));
   return content;
 }
 
@@ -84,12 +104,22 @@ TEST_P(LiveViewSizeTest, HeaderAndProblemsStayInPlaceAndTheGridShowsWhatItSays) 
   const auto start = [&](const std::string& text) { return text.substr(0, size.columns); };
   EXPECT_EQ(lines[0], start("dmxmon  listening on 127.0.0.1:3333  frames 12  malformed 5"));
   EXPECT_EQ(lines[1], start("latest frame from 127.0.0.1:40000"));
-  // The latest problems on the last lines, newest last.
+  // The keys right above the problems; the latest problems on the last lines, newest last, each
+  // whole where the lines kept for them allow.
   const GridLayout layout = FitGrid(size, format, 0);
-  EXPECT_EQ(lines.back(), start("malformed 5: " + std::string(300, 'x')));
-  EXPECT_EQ(lines[size.rows - layout.problems].rfind(
-                "malformed " + std::to_string(6 - layout.problems) + ":", 0),
-            0u);
+  if (size.rows > layout.problems) {
+    EXPECT_EQ(lines[size.rows - layout.problems - 1].rfind(start("d/p/h: levels"), 0) == 0 ||
+                  lines[size.rows - layout.problems - 1] == start(kScrollKeys),
+              true)
+        << lines[size.rows - layout.problems - 1];
+  }
+  const auto problems = ShownProblems(lines, layout.problems);
+  ASSERT_FALSE(problems.empty());
+  if (size.columns >= 40) {
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+      EXPECT_EQ(problems[i], Problem(static_cast<int>(6 - problems.size() + i)));
+    }
+  }
 
   std::smatch shown;
   ASSERT_TRUE(std::regex_search(lines[2], shown, std::regex("^channels ([0-9]+)-([0-9]+)")))
@@ -116,6 +146,7 @@ TEST(LiveViewTest, ATinyTerminalGetsNoMoreLinesThanItHas) {
     const auto lines = Lines(RenderLiveView(Content(), {rows, 28}, LevelFormat::kHex, 0));
     EXPECT_EQ(lines.size(), rows);
     EXPECT_EQ(lines[0], "dmxmon  listening on 127.0.0");
+    for (const auto& line : lines) EXPECT_LE(line.size(), 28u) << line;
   }
 }
 
@@ -125,7 +156,8 @@ TEST(LiveViewTest, ALargeTerminalShowsAllChannelsAndTheProblemsStayAtTheBottom) 
   const auto lines = Lines(RenderLiveView(content, {60, 140}, LevelFormat::kDecimal, 0));
   EXPECT_EQ(GridCells(lines, LevelFormat::kDecimal).size(), kChannelCount);
   EXPECT_EQ(lines[2].rfind("channels 1-512 of 512", 0), 0u) << lines[2];
-  EXPECT_EQ(lines[60 - kLiveViewProblems].rfind("malformed 1:", 0), 0u);
+  EXPECT_EQ(lines[60 - kLiveViewProblems], Problem(1));
+  EXPECT_EQ(lines[60 - kLiveViewProblems - 1], "d/p/h: levels  q or Ctrl-C: quit");
   EXPECT_EQ(lines.back(), "");
 }
 
@@ -162,14 +194,69 @@ TEST(LiveViewTest, KeysAreReadAsTheTerminalSendsThem) {
        {ViewKey::kLineUp, ViewKey::kLineDown, ViewKey::kPageDown, ViewKey::kHome, ViewKey::kEnd},
        ""},
       {"dph", {ViewKey::kDecimal, ViewKey::kPercent, ViewKey::kHex}, ""},
-      {"zq\x1b[2~p", {ViewKey::kPercent}, ""},     // unknown keys and sequences are skipped
-      {"d\x1b[6", {ViewKey::kDecimal}, "\x1b[6"},  // the rest comes with the next read
+      {"zq\x1b[2~p", {ViewKey::kQuit, ViewKey::kPercent}, ""},  // unknown ones are skipped
+      {"d\x1b[6", {ViewKey::kDecimal}, "\x1b[6"},               // the rest comes with the next read
   };
   for (const auto& c : cases) {
     std::string input = c.input;
     EXPECT_EQ(TakeKeys(input), c.keys) << c.input;
     EXPECT_EQ(input, c.left);
   }
+}
+
+TEST(LiveViewTest, At80ColumnsTheHeaderAndTheKeysAreWhole) {
+  for (LevelFormat format : {LevelFormat::kDecimal, LevelFormat::kPercent, LevelFormat::kHex}) {
+    const auto lines = Lines(RenderLiveView(Content(), {24, 80}, format, 0));
+    EXPECT_EQ(lines[2].rfind("channels 1-", 0), 0u);
+    EXPECT_EQ(lines[2].find('['), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[24 - kLiveViewProblems - 1], kScrollKeys);
+  }
+  const auto scrolled = Lines(RenderLiveView(Content(), {24, 80}, LevelFormat::kHex, 99));
+  EXPECT_EQ(scrolled[2], "channels 145-512 of 512, levels hexadecimal");
+}
+
+TEST(LiveViewTest, ProblemsAreWrappedAtBlanksAndTheirWholeReasonsShown) {
+  const std::string longer =
+      "malformed from 127.0.0.1:40001: length 5, expected 521; tag \"ESPP\", expected \"ESDD\"; "
+      "byte 4 is 0x01, expected 0x00";
+  LiveViewContent content = Content();
+  content.problems = {Problem(1), Problem(2), Problem(3), longer};
+  const ComposedView view = ComposeLiveView(content, {24, 80}, LevelFormat::kDecimal, 0);
+  const auto lines = Lines(RenderAnsi(view));
+  // The oldest no longer fits beside the two lines of the newest; those shown are whole.
+  EXPECT_EQ(ShownProblems(lines, kLiveViewProblems),
+            (std::vector<std::string>{Problem(2), Problem(3), longer}));
+  EXPECT_EQ(lines[22],
+            "malformed from 127.0.0.1:40001: length 5, expected 521; tag \"ESPP\", expected");
+  EXPECT_FALSE(view.problemsWhole);
+
+  content.problems = {longer};
+  EXPECT_TRUE(ComposeLiveView(content, {24, 80}, LevelFormat::kDecimal, 0).problemsWhole);
+
+  // Longer than the lines kept for problems: its beginning, marked as cut.
+  content.problems = {longer + "; " + longer + "; " + longer + "; " + longer};
+  const ComposedView cut = ComposeLiveView(content, {24, 80}, LevelFormat::kDecimal, 0);
+  const auto cutLines = Lines(RenderAnsi(cut));
+  EXPECT_FALSE(cut.problemsWhole);
+  EXPECT_EQ(cutLines[20].rfind("malformed from 127.0.0.1:40001: length 5", 0), 0u);
+  EXPECT_EQ(cutLines[23].substr(cutLines[23].size() - 4), " ...") << cutLines[23];
+  EXPECT_LE(cutLines[23].size(), 80u);
+}
+
+TEST(LiveViewTest, WordsAreWrappedAtBlanks) {
+  const struct {
+    std::string text;
+    std::size_t columns;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", 10, {""}},
+      {"one two three", 20, {"one two three"}},
+      {"one two three", 7, {"one two", "  three"}},
+      {"one two three", 8, {"one two", "  three"}},
+      {"a bb ccc dddd", 5, {"a bb", "  ccc", "  ddd", "  d"}},  // a word longer than a line
+      {"abcdefgh", 3, {"abc", "  d", "  e", "  f", "  g", "  h"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WrapWords(c.text, c.columns), c.lines) << c.text;
 }
 
 }  // namespace
