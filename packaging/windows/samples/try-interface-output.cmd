@@ -16,9 +16,9 @@ echo.
 "%~dp0dmxhost.exe" run Veltrano.clsOutputDriver "%~dp0try-interface-output.script"
 if not errorlevel 1 goto done
 echo.
-echo The interface plug-in could not be started for 32-bit programs: it is not registered.
-echo Run the setup of the DMX output plug-ins again. With a zip, register the 32-bit
-echo Veltrano.out.dll with regsvr32, as the user guide says.
+echo The interface plug-in could not be started: it is not registered for 32-bit
+echo programs. Run the setup of the DMX output plug-ins again. With a zip, register
+echo the 32-bit Veltrano.out.dll with regsvr32, as the user guide says.
 :done
 echo.
 pause

@@ -490,6 +490,12 @@ def case_start_menu(options, folder, prefix, identifiers):
     finally:
         display.terminate()
         display.wait()
+
+    # A network plug-in that is not registered for 32-bit programs: the sample says what to do.
+    prefix.wine32.run("regsvr32", "/s", "/u", f"{ALL_USERS_FOLDER}\\win32\\Scenara.out.dll")
+    status, text = run_entry(prefix, links["Try the network output"])
+    failures += differences("the network sample without its plug-in", text,
+                            expected_text("try-network-output.unregistered.expected"))
     return failures
 
 
