@@ -2,7 +2,7 @@
 """The Windows setup and its uninstaller, made here with makensis from the builds' files and run
 under Wine, each case in a copy of a 64-bit prefix prepared once for the run:
 
-  prepare          makes that prefix
+  prepare          makes that prefix, and the setups most cases take
   all-users        silently: the files, the entry, the Start menu, the classes of both
                    bitnesses, both script hosts, a frame on loopback; the uninstaller stops while
                    a program holds a plug-in, changing nothing, then removes all but the maker's
@@ -23,12 +23,14 @@ under Wine, each case in a copy of a 64-bit prefix prepared once for the run:
                    it did on the simulated machine and which files it needs without them
   pages-en, pages-de
                    the pages driven as a person does them, the display in the other language
-                   and the setup's language chosen on the first page, and the uninstaller from
-                   the Start menu; every page's text is that of pages.LANGUAGE.expected
+                   and the setup's language chosen on the first page, a folder refused on its
+                   page, the guide opened or not; in German the setup again, stopped while a
+                   program holds a plug-in; the uninstaller from the Start menu, asking while a
+                   program holds a plug-in (Retry in English, Cancel and again in German);
+                   every page's text is that of pages.LANGUAGE.expected
 
-installer_test.py prepare --prefix DIR --test-bin DIR
-installer_test.py CASE --prefix DIR --source DIR --build32 DIR --bin64 DIR --test-bin DIR
-                  --version X.Y.Z [--receiver ADDRESS]
+installer_test.py prepare|CASE --prefix DIR --source DIR --build32 DIR --bin64 DIR
+                  --test-bin DIR --version X.Y.Z [--receiver ADDRESS]
 """
 
 import argparse
@@ -40,11 +42,12 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from setup_fixtures import (GUIDES, HERE, LINKS, PLUGINS, PRODUCT, PROGIDS, Identifiers,  # noqa: E402
-                            Package, Prefix, check_entry, check_files, check_start_menu,
+from setup_fixtures import (  # noqa: E402
+                            GUIDES, HERE, LINKS, PLUGINS, PRODUCT, PROGIDS, Identifiers,
+                            Package, Prefix, make_shared_packages, shared_package, check_entry, check_files, check_start_menu,
                             entry_of, files_below, left_behind, normalised, prepare_prefix,
                             read_link, run_pilot, setup_log, start_display, start_menu,
-                            uninstall_entries, values_of, wait_until, windows_path)
+                            uninstall_entries, wait_until, windows_path)
 sys.path.insert(0, os.path.join(HERE, "..", "win32_com"))
 from udp_receiver import Receiver  # noqa: E402
 
@@ -142,7 +145,7 @@ def check_uninstall_while_held(options, prefix, identifiers, folder, root, all_u
 
 
 def case_all_users(options, folder, prefix, identifiers):
-    package = Package(options, folder, options.version)
+    package = shared_package(options, "current")
     write_settings(prefix, options.receiver)
     status = prefix.run_setup(package.setup, "/S")
     if status != 0:
@@ -176,8 +179,8 @@ def case_all_users(options, folder, prefix, identifiers):
 
 
 def case_upgrade(options, folder, prefix, identifiers):
-    older = Package(options, folder, "0.9.0", extra_document="Notes of 0.9.txt")
-    current = Package(options, folder, options.version)
+    older = shared_package(options, "older")
+    current = shared_package(options, "current")
     chosen = "C:\\Lighting\\Host plug-ins"
     write_settings(prefix, options.receiver)
     # /D= is read unquoted to the end of the line: its words go as they are.
@@ -236,7 +239,7 @@ def check_held_plugin(options, prefix, package, plugin):
 
 
 def case_current_user(options, folder, prefix, identifiers):
-    package = Package(options, folder, options.version)
+    package = shared_package(options, "current")
     status = prefix.run_setup(package.setup, "/S", "/CURRENTUSER", "/LANG=de")
     if status != 0:
         return [f"the setup ended with status {status}"]
@@ -285,7 +288,8 @@ def case_failed_registration(options, folder, prefix, identifiers):
         start = whole.read(4096)
     with open(broken, "wb") as truncated:
         truncated.write(start)
-    package = Package(options, folder, options.version, replace={"64/Scenara.out.dll": broken})
+    package = Package(options, os.path.join(folder, "stage"), options.version,
+                      replace={"64/Scenara.out.dll": broken})
     status = prefix.run_setup(package.setup, "/S")
     failures = []
     if status != EXIT_REGISTRATION:
@@ -300,7 +304,7 @@ def case_failed_registration(options, folder, prefix, identifiers):
 
 
 def case_unusable_folders(options, folder, prefix, identifiers):
-    package = Package(options, folder, options.version)
+    package = shared_package(options, "current")
     with open(prefix.drive_c("afile"), "w") as out:
         out.write("a file, not a folder\n")
     # R: is a place nobody may write to; Q: is no drive at all.
@@ -344,9 +348,9 @@ def case_unusable_folders(options, folder, prefix, identifiers):
 
 
 def case_killed_setup(options, folder, prefix, identifiers):
-    slow = Package(options, folder, options.version,
+    slow = Package(options, os.path.join(folder, "stage"), options.version,
                    replace={"64/Scenara.out.dll": options.slow_registration})
-    current = Package(options, folder, options.version)
+    current = shared_package(options, "current")
     failures = []
     for repair in (False, True):
         registering = os.path.join(folder, f"registering-{repair}")
@@ -413,7 +417,8 @@ def expected_text(name, **values):
 
 def differences(what, got, want):
     """The texts line by line, without the blanks at the ends of lines."""
-    got, want = ("".join(line.rstrip() + "\n" for line in text.splitlines()) for text in (got, want))
+    got, want = ("".join(line.rstrip() + "\n" for line in text.splitlines())
+                 for text in (got, want))
     if got == want:
         return []
     return [f"{what}:\n--- printed\n{got}--- expected\n{want}---"]
@@ -424,7 +429,7 @@ def levels(frame):
 
 
 def case_start_menu(options, folder, prefix, identifiers):
-    package = Package(options, folder, options.version)
+    package = shared_package(options, "current")
     status = prefix.run_setup(package.setup, "/S")
     if status != 0:
         return [f"the setup ended with status {status}"]
@@ -538,7 +543,7 @@ def check_pages(options, folder, identifiers, language, display_language, other,
     names = {"en": "English", "de": "Deutsch"}
     chosen = "C:\\Lighting\\Plug-ins"
     try:
-        package = Package(options, folder, options.version)
+        package = shared_package(options, "current")
         with open(prefix.drive_c("afile"), "w") as out:
             out.write("a file, not a folder\n")
         display, display_name = start_display()
@@ -551,7 +556,7 @@ def check_pages(options, folder, identifiers, language, display_language, other,
                 "page", f"type 1019 {refused}", "press 1",
                 "box", "press 1",             # the folder refused
                 "dump", f"type 1019 {chosen}", "press 1",
-                "page", f"check 1203 {open_guide}", "shot finish", "press 1",
+                "page", f"check 1203 {open_guide}", "press 1",
                 "end"], windows_path(package.setup))
             if not ok:
                 return [f"the setup's pages:\n{setup}"]
@@ -563,6 +568,21 @@ def check_pages(options, folder, identifiers, language, display_language, other,
                 failures.append(f"the finish page opened {prefix.opened()}, not {opened}")
             if failures:
                 return failures
+            over = ""
+            if language == "de":
+                # The setup again, over the installed version, while a program holds a plug-in:
+                # Cancel leaves it as it is.
+                with prefix.holding(options.holder, f"{chosen}\\win32\\Scenara.out.dll"):
+                    over, ok = run_pilot(prefix, display_name, options.pilot, [
+                        "box", f"select 1002 {names[language]}", "press 1",
+                        "page", "press 1", "page", "press 1", "page", "press 1",
+                        "box", "press 2", "end"], windows_path(package.setup))
+                if not ok:
+                    return [f"the setup's pages over the installed version:\n{over}"]
+                failures += check_files(prefix, chosen, package)
+                failures += check_entry(entry_of(prefix, "HKLM"), options.version, chosen,
+                                        language)
+                over = "== the setup again, while a program holds a plug-in\n" + over
 
             menu = start_menu(prefix, True)
             uninstaller = next(name for name, target in LINKS[language].items()
@@ -594,7 +614,7 @@ def check_pages(options, folder, identifiers, language, display_language, other,
         failures += [f"left after uninstalling: {item}" for item in
                      left_behind(prefix, identifiers, prefix.unix_path(chosen),
                                  ["HKLM\\Software\\Classes", "HKCU\\Software\\Classes"])]
-        got = normalised(setup + "== the uninstaller\n" + removal, options.version)
+        got = normalised(setup + over + "== the uninstaller\n" + removal, options.version)
         failures += differences(f"the pages in {names[language]}", got,
                                 expected_text(f"pages.{language}.expected"))
         return failures
@@ -643,9 +663,6 @@ def main():
     options.holder = os.path.join(test_bin, "dmx_file_holder.exe")
     options.pilot = os.path.join(test_bin, "dmx_setup_pilot.exe")
     options.slow_registration = os.path.join(test_bin, "dmx_slow_registration.dll")
-    if options.case == "prepare":
-        prepare_prefix(options.prefix, os.path.join(test_bin, "dmx_open_recorder.exe"))
-        return 0
     options.bin32 = os.path.join(options.build32, "bin")
     options.sim32 = os.path.join(options.build32, "sim-bin")
     options.samples32 = os.path.join(options.build32, "windows-samples")
@@ -654,6 +671,10 @@ def main():
         if missing:
             print(f"skipped: {', '.join(missing)} not built in {bin_folder}")
             return SKIP
+    if options.case == "prepare":
+        prepare_prefix(options.prefix, os.path.join(test_bin, "dmx_open_recorder.exe"))
+        make_shared_packages(options)
+        return 0
     if options.case in PRIVATE_NETWORK and os.environ.get("DMX_PRIVATE_NETWORK") != "1":
         status = in_private_network()
         if status is None:
@@ -665,6 +686,9 @@ def main():
         prefix = None if options.case in OWN_PREFIX else Prefix(options.prefix, folder)
         try:
             failures = CASES[options.case](options, folder, prefix, identifiers)
+            # Whatever the case did, nothing waits for a restart of Windows.
+            if prefix is not None and prefix.pending_renames() is not None:
+                failures.append(f"for the next start of Windows: {prefix.pending_renames()}")
         except AssertionError as error:
             failures = [str(error)]
         finally:

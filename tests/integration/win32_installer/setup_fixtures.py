@@ -14,7 +14,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "win32_com"))
-from wine_session import WineSession, idl_identifiers, start_display, windows_path  # noqa: E402,F401
+from wine_session import (  # noqa: E402,F401
+    WineSession, idl_identifiers, start_display, windows_path)
 
 WINE32 = "/usr/lib/wine/wine"
 WINE64 = "/usr/lib/wine/wine64"
@@ -57,32 +58,18 @@ def wine_environment(prefix, language="en_US.UTF-8"):
 
 
 def prepare_prefix(path, recorder):
-    """The 64-bit prefix every case copies: made once, with Wine's fonts where Windows has its
-    own (for the pictures), and documents opened by RECORDER rather than by a browser."""
+    """The 64-bit prefix every case copies: made once, with documents opened by RECORDER
+    rather than by a browser."""
     shutil.rmtree(path, ignore_errors=True)
     environment = dict(wine_environment(path), WINEARCH="win64")
     subprocess.run([WINE64, "wineboot", "--init"], env=environment, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600, check=True)
-    fonts = "/usr/share/wine/fonts"
-    if os.path.isdir(fonts):
-        folder = os.path.join(path, "drive_c", "windows", "Fonts")
-        os.makedirs(folder, exist_ok=True)
-        for name in os.listdir(fonts):
-            link = os.path.join(folder, name)
-            if not os.path.lexists(link):
-                os.symlink(os.path.join(fonts, name), link)
     opener = f'"{windows_path(recorder)}" "%1"'
     for bits in ("64", "32"):
         for key, value in (("HKCR\\.html", "htmlfile"),
-                           ("HKCR\\htmlfile\\shell\\open\\command", opener),
-                           ("HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes",
-                            None)):
-            if value is None:
-                command = ["reg", "add", key, "/v", "MS Shell Dlg", "/d", "MS Sans Serif"]
-            else:
-                command = ["reg", "add", key, "/ve", "/d", value]
-            subprocess.run([WINE64, *command, "/f", f"/reg:{bits}"], env=environment,
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           ("HKCR\\htmlfile\\shell\\open\\command", opener)):
+            subprocess.run([WINE64, "reg", "add", key, "/ve", "/d", value, "/f", f"/reg:{bits}"],
+                           env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=120, check=True)
     subprocess.run(["wineserver", "-w"], env=environment, timeout=600)
 
@@ -209,14 +196,25 @@ def wait_until(condition, seconds):
 
 
 class Package:
-    """Stages the builds' files and makes a setup of VERSION from them. The plug-ins and programs
-    go in without their debug information, as script/package ships them (the setup is made
-    many times a run, and compressing that takes long)."""
+    """Stages the builds' files in the folder STAGE and makes a setup of VERSION from them. The
+    plug-ins and programs go in without their debug information, as script/package ships them
+    (compressing that takes long). MADE: the setup is there already (made for the run)."""
 
-    def __init__(self, options, folder, version, replace=None, extra_document=None):
+    def __init__(self, options, stage, version, replace=None, extra_document=None, made=False):
         """REPLACE: {"64/Scenara.out.dll": path} puts another file in a plug-in's place."""
         self.version = version
-        stage = os.path.join(folder, f"stage-{version}-{len(os.listdir(folder))}")
+        self.documents = {"LICENSE.txt": "licence\r\n",
+                          GUIDES["en"]: f"<p>guide {version}</p>\r\n",
+                          GUIDES["de"]: f"<p>Handbuch {version}</p>\r\n"}
+        if extra_document:
+            self.documents[extra_document] = "only in this version\r\n"
+        programs = ["dmxhost.exe"]
+        if os.path.exists(os.path.join(options.bin32, "dmxmon.exe")):
+            programs.append("dmxmon.exe")
+        self.tools = programs + sorted(os.listdir(options.samples32))
+        self.setup = os.path.join(stage, f"dmx-output-plugins-{version}-setup.exe")
+        if made:
+            return
         for bits, bin_folder, triple in (("32", options.bin32, "i686"),
                                          ("64", options.bin64, "x86_64")):
             os.makedirs(os.path.join(stage, bits))
@@ -226,25 +224,15 @@ class Package:
                     shutil.copy(replace[f"{bits}/{name}"], target)
                 else:
                     stripped(triple, os.path.join(bin_folder, name), target)
-        self.documents = {"LICENSE.txt": "licence\r\n",
-                          GUIDES["en"]: f"<p>guide {version}</p>\r\n",
-                          GUIDES["de"]: f"<p>Handbuch {version}</p>\r\n"}
-        if extra_document:
-            self.documents[extra_document] = "only in this version\r\n"
         os.makedirs(os.path.join(stage, "docs"))
         for name, text in self.documents.items():
             with open(os.path.join(stage, "docs", name), "w", encoding="utf-8", newline="") as out:
                 out.write(text)
-        self.tools = ["dmxhost.exe"]
-        if os.path.exists(os.path.join(options.bin32, "dmxmon.exe")):
-            self.tools.append("dmxmon.exe")
         os.makedirs(os.path.join(stage, "tools"))
-        for name in self.tools:
+        for name in programs:
             stripped("i686", os.path.join(options.bin32, name), os.path.join(stage, "tools", name))
         for name in sorted(os.listdir(options.samples32)):
             shutil.copy(os.path.join(options.samples32, name), os.path.join(stage, "tools", name))
-            self.tools.append(name)
-        self.setup = os.path.join(stage, f"dmx-output-plugins-{version}-setup.exe")
         # As the packaging runs it: from the top of the tree, the script named relative to it.
         subprocess.run(["makensis", "-V2", f"-DDMX_VERSION={version}",
                         f"-DDMX_STAGE32={stage}/32", f"-DDMX_STAGE64={stage}/64",
@@ -261,6 +249,25 @@ class Package:
 
     def watch(self):
         return "dmxmon.exe" in self.tools
+
+
+# The setups most cases take, made once for the run: the current version, and an older one with
+# a document of its own.
+SHARED_PACKAGES = {"current": (None, None), "older": ("0.9.0", "Notes of 0.9.txt")}
+
+
+def make_shared_packages(options):
+    folder = options.prefix + "-packages"
+    shutil.rmtree(folder, ignore_errors=True)
+    for name, (version, extra) in SHARED_PACKAGES.items():
+        Package(options, os.path.join(folder, name), version or options.version,
+                extra_document=extra)
+
+
+def shared_package(options, name):
+    version, extra = SHARED_PACKAGES[name]
+    return Package(options, os.path.join(options.prefix + "-packages", name),
+                   version or options.version, extra_document=extra, made=True)
 
 
 def stripped(triple, source, target):

@@ -12,16 +12,13 @@
 //   select ID TEXT  select the entry TEXT of its combo box ID
 //   touch PATH      create the file PATH (to let a helper go)
 //   gone PATH       wait until there is no file PATH (the helper has gone)
-//   shot NAME       a picture of that window as NAME.bmp in the folder DMX_SCREENSHOT_DIR names
 //   end             wait until the program has ended and no window is left; writes its exit code
 // A window is written as "== page" or "== box", its caption, and a line per visible control
 // with a text: "ID CLASS: TEXT" (a second line of a text indented), a button's state after it.
 // Exit status 0 when every step was done; 1 when one could not be, with what was on the screen.
 #include <windows.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
@@ -181,7 +178,6 @@ class Pilot {
       }
       return true;
     }
-    if (verb == "shot") return Shot(rest);
     if (verb == "end") return End();
     return Fail("unknown step: " + line);
   }
@@ -286,50 +282,6 @@ class Pilot {
                             reinterpret_cast<LPARAM>(value.c_str())) == CB_ERR) {
       return Fail("no entry " + Narrow(value) + " in " + std::to_string(id));
     }
-    return true;
-  }
-
-  bool Shot(const std::string& name) {
-    const char* folder = std::getenv("DMX_SCREENSHOT_DIR");
-    if (folder == nullptr || *folder == '\0' || current_ == nullptr) return true;
-    RedrawWindow(current_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    RECT frame{};
-    GetWindowRect(current_, &frame);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
-    GdiFlush();
-    const auto imageBytes = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
-    std::vector<std::uint32_t> pixels(static_cast<const std::uint32_t*>(bits),
-                                      static_cast<const std::uint32_t*>(bits) + imageBytes / 4);
-    // Opaque, for the programs that read the fourth byte as alpha.
-    for (std::uint32_t& pixel : pixels) pixel |= 0xFF000000u;
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;  // "BM"
-    file.bfOffBits = sizeof file + sizeof info.bmiHeader;
-    file.bfSize = file.bfOffBits + imageBytes;
-    std::ofstream out(std::filesystem::path(Widen(folder)) / Widen(name + ".bmp"),
-                      std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&file), sizeof file);
-    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-    out.write(reinterpret_cast<const char*>(pixels.data()),
-              static_cast<std::streamsize>(imageBytes));
     return true;
   }
 
