@@ -92,6 +92,20 @@ def copy_prefix(prepared, target):
             os.replace(copy, path)
 
 
+class Session(WineSession):
+    """A loader of the prefix whose registry queries that fail without saying the key is
+    missing are asked again: once, in a long run under load, one such query failed for a key
+    found a moment before, and an uninstaller seemed to have changed what it had not."""
+
+    def run(self, *arguments, **options):
+        for _ in range(3):
+            result = super().run(*arguments, **options)
+            if arguments[:2] != ("reg", "query") or result.returncode == 0 or \
+                    "Unable to find" in result.stdout + result.stderr:
+                return result
+        return result
+
+
 class Prefix:
     """A copy of the prepared 64-bit prefix in a temporary folder, with the loaders of both
     bitnesses, its display in LANGUAGE."""
@@ -106,8 +120,8 @@ class Prefix:
         # One server for the case, ending a few seconds after its last program (the sessions
         # would keep it half a minute, and every wait for the programs to end with it).
         subprocess.run(["wineserver", "-p3"], env=self.environment)
-        self.wine64 = WineSession(WINE64, self.path)
-        self.wine32 = WineSession(WINE32, self.path)
+        self.wine64 = Session(WINE64, self.path)
+        self.wine32 = Session(WINE32, self.path)
         for session in (self.wine64, self.wine32):
             session.environment = dict(self.environment)
 
@@ -135,7 +149,11 @@ class Prefix:
         program, rest = entry["QuietUninstallString"][1:].split('"', 1)
         status = self.wine32.run(program, *rest.split(), timeout=300).returncode
         if status == 0:
-            wait_until(lambda: not os.path.exists(self.unix_path(program)), 60)
+            uninstaller = self.unix_path(program)
+            folder = os.path.dirname(uninstaller)
+            # Its file goes first, then its folder, unless something else is in it.
+            wait_until(lambda: not os.path.exists(uninstaller) and
+                       (not os.path.exists(folder) or os.listdir(folder)), 60)
         return status
 
     def wait_idle(self):
