@@ -2,7 +2,8 @@
 # the benchmarks are never installed.
 #
 # Windows: the two plug-ins, the user guides and the licence, all in the chosen folder (a host's
-# plug-in folder, say), as the installer and the zips lay them out.
+# plug-in folder, say), and tools\ with the reference host, the receiver and the samples of the
+# Start menu, as the installer and the zips lay them out.
 # Linux: the programs in bin/; the plug-ins in a folder of their own under lib/ (they are loaded
 # by path, never linked) together with the platform library that they and dmxhost share, which
 # is theirs alone (no versioned name, no headers) and so stays out of the linker's folders; the
@@ -67,6 +68,33 @@ if(WIN32)
 
   install(TARGETS veltrano_out scenara_out LIBRARY DESTINATION . RUNTIME DESTINATION .)
   install(FILES ${dmx_windows_docs} DESTINATION .)
+
+  # The samples of the Start menu with Windows line ends, which command scripts need (a label
+  # in a script with Unix line ends is not always found). script/package and the installer's
+  # tests take them from here, with the programs.
+  set(DMX_WINDOWS_SAMPLES_DIR ${CMAKE_BINARY_DIR}/windows-samples)
+  set(DMX_WINDOWS_SAMPLES try-network-output.cmd try-network-output.script
+                          try-interface-output.cmd try-interface-output.script)
+  # The receiver's sample comes with the receiver.
+  if(TARGET dmxmon)
+    list(APPEND DMX_WINDOWS_SAMPLES watch-network-output.cmd)
+  endif()
+  file(REMOVE_RECURSE ${DMX_WINDOWS_SAMPLES_DIR})
+  set(dmx_samples_installed)
+  foreach(sample ${DMX_WINDOWS_SAMPLES})
+    set(source ${PROJECT_SOURCE_DIR}/packaging/windows/samples/${sample})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    file(READ ${source} text)
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${DMX_WINDOWS_SAMPLES_DIR}/${sample} "${text}")
+    list(APPEND dmx_samples_installed ${DMX_WINDOWS_SAMPLES_DIR}/${sample})
+  endforeach()
+  set(dmx_windows_tools dmxhost)
+  if(TARGET dmxmon)
+    list(APPEND dmx_windows_tools dmxmon)
+  endif()
+  install(TARGETS ${dmx_windows_tools} RUNTIME DESTINATION tools)
+  install(FILES ${dmx_samples_installed} DESTINATION tools)
   return()
 endif()
 

@@ -129,6 +129,35 @@ UntilStatement ParseUntil(LineReader& reader) {
   return until;
 }
 
+// The one quoted text that ends a directive.
+std::string LastText(LineReader& reader, const std::string& directive) {
+  if (!reader.Peek('"')) reader.Fail(directive + " needs a text in double quotes");
+  std::string text = reader.QuotedText();
+  if (!reader.AtEnd()) reader.Fail("nothing may follow the text of " + directive);
+  return text;
+}
+
+ExplainStatement ParseExplain(LineReader& reader) {
+  ExplainStatement explain;
+  const std::string which = reader.Word();
+  if (which.empty() || which.front() == '"') {
+    reader.Fail("@explain needs an error number or any before its text");
+  }
+  if (which != "any") {
+    explain.errorNumber = static_cast<std::int32_t>(
+        ParseInteger(reader, which, 1, std::numeric_limits<std::int32_t>::max()));
+  }
+  explain.text = LastText(reader, "@explain");
+  return explain;
+}
+
+QuietStatement ParseQuiet(LineReader& reader) {
+  const std::string word = reader.Word();
+  if (word != "on" && word != "off") reader.Fail("@quiet takes on or off");
+  if (!reader.AtEnd()) reader.Fail("@quiet takes one argument");
+  return QuietStatement{word == "on"};
+}
+
 Statement ParseDirective(LineReader& reader, const std::string& word, std::size_t& instances) {
   if (word == "@wait") return WaitStatement{Milliseconds(reader, word)};
   if (word == "@until") return ParseUntil(reader);
@@ -150,6 +179,9 @@ Statement ParseDirective(LineReader& reader, const std::string& word, std::size_
     return UseStatement{n};
   }
   if (word == "@dialog") return ParseDialog(reader);
+  if (word == "@say") return SayStatement{LastText(reader, word)};
+  if (word == "@explain") return ParseExplain(reader);
+  if (word == "@quiet") return ParseQuiet(reader);
   reader.Fail("unknown directive " + word);
 }
 

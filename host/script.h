@@ -12,6 +12,11 @@
 //   @dialog [hold MS] NAME=VALUE ... close
 //                         the next close of a dialog sets these controls first; with hold, the
 //                         dialog stays open for MS milliseconds (the event loop running) before
+//   @say "text"           print the text as a line of its own
+//   @explain N|any "text" print the text when the call before it failed with runtime error N
+//                         (any: failed at all), unless an @explain of the other kind has
+//                         explained it; several lines of one kind make one explanation
+//   @quiet on|off         on: a call prints its line only when it fails; off: every call does
 //
 // Blank lines and lines starting with # are skipped.
 #pragma once
@@ -48,9 +53,20 @@ struct DialogStatement {
   std::vector<std::pair<std::string, std::string>> values;
   std::uint32_t holdMs = 0;
 };
+struct SayStatement {
+  std::string text;
+};
+struct ExplainStatement {
+  std::int32_t errorNumber = 0;  // 0: any failure
+  std::string text;
+};
+struct QuietStatement {
+  bool quiet;
+};
 
-using Statement = std::variant<CallStatement, WaitStatement, NewStatement, UseStatement,
-                               BoxStatement, DialogStatement, UntilStatement>;
+using Statement =
+    std::variant<CallStatement, WaitStatement, NewStatement, UseStatement, BoxStatement,
+                 DialogStatement, UntilStatement, SayStatement, ExplainStatement, QuietStatement>;
 
 struct ParsedLine {
   int lineNumber;

@@ -80,6 +80,12 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
       AnswerNextBox(box->milliseconds);
     } else if (const auto* dialog = std::get_if<DialogStatement>(&statement)) {
       AnswerNextDialogClose(dialog->values, dialog->holdMs);
+    } else if (const auto* say = std::get_if<SayStatement>(&statement)) {
+      PrintLine(PrintableText(say->text));
+    } else if (const auto* explain = std::get_if<ExplainStatement>(&statement)) {
+      Explain(*explain);
+    } else if (const auto* quiet = std::get_if<QuietStatement>(&statement)) {
+      quiet_ = quiet->quiet;
     }
     // Socket notifications and timer ticks due by now run between statements.
     RunPendingEvents();
@@ -87,9 +93,27 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
 }
 
 void ScriptRunner::Call(const CallStatement& call) {
-  const client::CallResult result =
+  client::CallResult result =
       client::CallMember(*instances_[current_], call.member, call.arguments);
-  const std::string line = DescribeCall(call.member, result) + "\n";
+  if (!quiet_ || !result.Succeeded()) PrintLine(DescribeCall(call.member, result));
+  unexplained_ = std::move(result);
+  explainedBy_.reset();
+}
+
+void ScriptRunner::Explain(const ExplainStatement& explain) {
+  if (!unexplained_ || unexplained_->Succeeded()) return;
+  if (explainedBy_ && *explainedBy_ != explain.errorNumber) return;
+  if (explain.errorNumber != 0 &&
+      (unexplained_->status != DISP_E_EXCEPTION ||
+       unexplained_->exception.RuntimeErrorNumber() != explain.errorNumber)) {
+    return;
+  }
+  explainedBy_ = explain.errorNumber;
+  PrintLine(PrintableText(explain.text));
+}
+
+void ScriptRunner::PrintLine(const std::string& text) {
+  const std::string line = text + "\n";
   std::fwrite(line.data(), 1, line.size(), output_);
   std::fflush(output_);
 }

@@ -1,7 +1,9 @@
 // Runs a parsed script against instances of one class, calling members by name.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,11 +32,18 @@ class ScriptRunner {
 
  private:
   void Call(const CallStatement& call);
+  void Explain(const ExplainStatement& explain);
+  void PrintLine(const std::string& text);
 
   CLSID classId_;
   std::vector<ComPtr<IDispatch>> instances_;
   std::size_t current_ = 0;
   std::FILE* output_;
+  bool quiet_ = false;
+  // The outcome of the last call, and the kind of @explain (an error number, 0 for any) whose
+  // lines explain it.
+  std::optional<client::CallResult> unexplained_;
+  std::optional<std::int32_t> explainedBy_;
 };
 
 }  // namespace dmx::host

@@ -1,25 +1,29 @@
-; The Windows installer of both plug-ins, both bitnesses in one file.
+; The Windows setup of both plug-ins, both bitnesses in one file.
 ;
 ;   makensis -V2 -DDMX_VERSION=x.y.z -DDMX_STAGE32=DIR -DDMX_STAGE64=DIR -DDMX_DOCS=DIR
-;            -DDMX_OUTFILE=PATH dmx-output-plugins.nsi
+;            -DDMX_TOOLS=DIR -DDMX_OUTFILE=PATH dmx-output-plugins.nsi
 ;
 ; Each stage folder holds Veltrano.out.dll and Scenara.out.dll of its bitness; every file in
-; the documents folder is installed beside them. Give the folders and the output as absolute
-; paths: makensis reads the script from its own folder.
+; the documents folder is installed at the top of the installation, every file in the tools
+; folder (the programs and samples of the Start menu) in its tools\ folder. Give the folders and
+; the output as absolute paths: makensis reads the script from its own folder. With
+; -DDMX_SIGN_UNINSTALLER=COMMAND the uninstaller is signed by COMMAND FILE as it is made.
 ;
 ; Layout: one folder of the user's choice with win32\ and win64\ inside (the 64-bit ones on
-; 64-bit Windows only), the documents and the uninstaller at its top. A host loads the DLLs of
-; its own bitness, from whichever of the two.
+; 64-bit Windows only), tools\, the documents and the uninstaller at its top, and a Start-menu
+; folder. A host loads the DLLs of its own bitness, from whichever of the two.
 ;
 ; Command line (also for a silent installation, /S):
 ;   /ALLUSERS      for every user of the computer (administrator; the default for one)
 ;   /CURRENTUSER   for the current user only (no administrator needed; the default otherwise)
+;   /LANG=de|en    German or English (otherwise the display's language, and a choice first)
 ;   /D=FOLDER      the folder, last on the line and unquoted, as for any such installer
 ;
 ; Exit codes: 0 installed; 1 cancelled; 2 the command line or the rights do not allow it;
 ; 3 a plug-in is in use and was not replaced; 4 a plug-in could not be registered (nothing is
-; left installed); 5 the earlier version could not be removed. The reason is also written to
-; "%TEMP%\DMX output plug-ins setup.log".
+; left installed); 5 the earlier version could not be removed; 6 the folder cannot be used
+; (nothing was changed). The reason is also written to "%TEMP%\DMX output plug-ins setup.log".
+; Nothing is ever left for a restart of Windows.
 
 !macro Required NAME
   !ifndef ${NAME}
@@ -30,6 +34,7 @@
 !insertmacro Required DMX_STAGE32
 !insertmacro Required DMX_STAGE64
 !insertmacro Required DMX_DOCS
+!insertmacro Required DMX_TOOLS
 !insertmacro Required DMX_OUTFILE
 
 Unicode true
@@ -38,34 +43,43 @@ ManifestDPIAware true
 RequestExecutionLevel highest
 SetCompressor /SOLID lzma
 
+; makensis runs the script from its own folder unless told /NOCD, where this folder is the one
+; the caller named.
+!if /FileExists "./dmx-output-plugins.nsi"
+  !define HERE "."
+!else
+  !define HERE "${__FILEDIR__}"
+!endif
+!addincludedir "${HERE}"
+!include common.nsh
 !include MUI2.nsh
-!include LogicLib.nsh
-!include x64.nsh
-!include FileFunc.nsh
 !include nsDialogs.nsh
 
-!define PRODUCT "DMX output plug-ins"
-!define PUBLISHER "The DMX output plug-ins developers"
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
-!define UNINSTALLER "uninstall.exe"
-!define SETTINGS_KEY "HKEY_CURRENT_USER\Software\VB and VBA Program Settings"
-!define LOG_FILE "$TEMP\${PRODUCT} setup.log"
-
-!define EXIT_REFUSED 2
-!define EXIT_IN_USE 3
-!define EXIT_REGISTRATION 4
-!define EXIT_EARLIER_VERSION 5
+; The Start menu's samples run these.
+!define TRY_NETWORK "tools\try-network-output.cmd"
+!define WATCH_NETWORK "tools\watch-network-output.cmd"
+!define TRY_INTERFACE "tools\try-interface-output.cmd"
+!if ! /FileExists "${DMX_TOOLS}/try-network-output.cmd"
+  !error "DMX_TOOLS has no try-network-output.cmd"
+!endif
+!if ! /FileExists "${DMX_TOOLS}/try-interface-output.cmd"
+  !error "DMX_TOOLS has no try-interface-output.cmd"
+!endif
+; The receiver comes with its program only.
+!if /FileExists "${DMX_TOOLS}/dmxmon.exe"
+  !define HAS_WATCH
+!endif
+!if /FileExists "${DMX_DOCS}/${GUIDE_EN}"
+  !define HAS_GUIDE_EN
+!endif
+!if /FileExists "${DMX_DOCS}/${GUIDE_DE}"
+  !define HAS_GUIDE_DE
+!endif
 
 Name "${PRODUCT} ${DMX_VERSION}"
 OutFile "${DMX_OUTFILE}"
-; When the release is signed, the uninstaller this setup carries is signed too, as makensis
-; writes it (%1 is its file).
-!ifdef DMX_SIGN_UNINSTALLER
-  !uninstfinalize '"${DMX_SIGN_UNINSTALLER}" "%1"'
-!endif
 BrandingText "${PRODUCT} ${DMX_VERSION}"
 ShowInstDetails show
-ShowUninstDetails show
 
 VIProductVersion "${DMX_VERSION}.0"
 VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
@@ -75,139 +89,259 @@ VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} ${DMX_VERSION} setup"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}, MIT licence"
 
-; The documents' File and Delete lines, made from the folder's contents.
-!tempfile DOCS_INSTALL
-!tempfile DOCS_REMOVE
-; makensis runs the script from its own folder unless told /NOCD, where this folder is the
-; one the caller named.
-!system 'if [ -f ./doc_files.sh ] && [ -f ./dmx-output-plugins.nsi ]; then h=.; \
-  else h="${__FILEDIR__}"; fi; \
-  sh "$h/doc_files.sh" "${DMX_DOCS}" "${DOCS_INSTALL}" "${DOCS_REMOVE}"' = 0
+; The documents' and tools' File and Delete lines, made from the folders' contents, and the
+; longest path of a file in the installation.
+!tempfile FILES_INSTALL
+!tempfile FILES_REMOVE
+!tempfile FILES_LONGEST
+!system 'sh "${HERE}/file_lists.sh" "${FILES_INSTALL}" "${FILES_REMOVE}" "${FILES_LONGEST}" \
+  ".=${DMX_DOCS}" "tools=${DMX_TOOLS}" "win64\Veltrano.out.dll" "${UNINSTALLER}"' = 0
+!include "${FILES_LONGEST}"
+!define DMX_REMOVE_LIST "${FILES_REMOVE}"
 
-Var AllUsers        ; 1: for every user, 0: for the current user
+; The uninstaller, a program of its own, made here with the same lists.
+!tempfile UNINSTALLER_FILE
+!ifdef DMX_SIGN_UNINSTALLER
+  !makensis '-V2 -DDMX_VERSION=${DMX_VERSION} "-DDMX_REMOVE_LIST=${DMX_REMOVE_LIST}" \
+    "-DDMX_OUTFILE=${UNINSTALLER_FILE}" "-DDMX_SIGN_UNINSTALLER=${DMX_SIGN_UNINSTALLER}" \
+    "${HERE}/uninstaller.nsi"' = 0
+!else
+  !makensis '-V2 -DDMX_VERSION=${DMX_VERSION} "-DDMX_REMOVE_LIST=${DMX_REMOVE_LIST}" \
+    "-DDMX_OUTFILE=${UNINSTALLER_FILE}" "${HERE}/uninstaller.nsi"' = 0
+!endif
+
 Var IsAdmin         ; 1 when the installer runs with an administrator's rights
 Var FolderGiven     ; 1 when /D= chose the folder
+Var Folder          ; the folder as given, for the check: the setup's folder drops what no
+                    ; name may hold
 Var ModeAllUsers    ; the choice page's buttons
 Var ModeCurrentUser
-Var Failure         ; the text of what went wrong, for the message and the log
 Var Replaced        ; the earlier version this setup removed, if any
 
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_TITLE "${PRODUCT} ${DMX_VERSION}"
-!define MUI_FINISHPAGE_TEXT "The plug-ins are installed and registered in $INSTDIR.$\r$\n$\r$\n\
-Your plug-in settings (${SETTINGS_KEY}) are kept: neither an upgrade nor uninstalling removes them."
+!define MUI_WELCOMEPAGE_TITLE "$(WelcomeTitle)"
+!define MUI_WELCOMEPAGE_TEXT "$(WelcomeText)"
 !insertmacro MUI_PAGE_WELCOME
 Page custom ModePage ModePageLeave
+!define MUI_PAGE_HEADER_TEXT "$(FolderTitle)"
+!define MUI_PAGE_HEADER_SUBTEXT "$(FolderSubtitle)"
+!define MUI_DIRECTORYPAGE_TEXT_TOP "$(FolderText)"
+!define MUI_DIRECTORYPAGE_TEXT_DESTINATION "$(FolderLabel)"
+; Next stays enabled, so that a folder that cannot be used gets a message saying why.
+!define MUI_DIRECTORYPAGE_VERIFYONLEAVE
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE FolderPageLeave
 !insertmacro MUI_PAGE_DIRECTORY
+!define MUI_PAGE_HEADER_TEXT "$(InstallingTitle)"
+!define MUI_PAGE_HEADER_SUBTEXT "$(InstallingSubtitle)"
+!define MUI_INSTFILESPAGE_FINISHHEADER_TEXT "$(InstalledTitle)"
+!define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "$(InstalledSubtitle)"
+!define MUI_INSTFILESPAGE_ABORTHEADER_TEXT "$(StoppedTitle)"
+!define MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT "$(StoppedSubtitle)"
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_TITLE "$(FinishTitle)"
+!define MUI_FINISHPAGE_TEXT "$(FinishText)"
+!ifdef HAS_GUIDE_EN & HAS_GUIDE_DE
+  !define MUI_FINISHPAGE_SHOWREADME ""
+  !define MUI_FINISHPAGE_SHOWREADME_TEXT "$(OpenGuide)"
+  !define MUI_FINISHPAGE_SHOWREADME_FUNCTION OpenGuide
+!endif
+!define MUI_FINISHPAGE_NOREBOOTSUPPORT
 !insertmacro MUI_PAGE_FINISH
 
-!insertmacro MUI_UNPAGE_CONFIRM
-!insertmacro MUI_UNPAGE_INSTFILES
-!define MUI_FINISHPAGE_TITLE "${PRODUCT} ${DMX_VERSION} removed"
-!define MUI_FINISHPAGE_TEXT "The plug-ins are unregistered and their files removed.$\r$\n$\r$\n\
-Your plug-in settings (${SETTINGS_KEY}) are kept, for a later installation."
-!insertmacro MUI_UNPAGE_FINISH
-
 !insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "German"
+!insertmacro MUI_RESERVEFILE_LANGDLL
+!insertmacro SharedTexts
 
-; ---- Shared by installer and uninstaller ----
+; ---- Texts ----
 
-; Adds $Failure to the log, for a silent installation's caller.
-!macro LogFailure
-  ClearErrors
-  FileOpen $R9 "${LOG_FILE}" a
-  ${IfNot} ${Errors}
-    FileSeek $R9 0 END
-    FileWrite $R9 "$Failure$\r$\n"
-    FileClose $R9
-  ${EndIf}
-!macroend
+LangString WelcomeTitle ${LANG_ENGLISH} "Installing the ${PRODUCT} ${DMX_VERSION}"
+LangString WelcomeTitle ${LANG_GERMAN} "Installation der ${PRODUCT} ${DMX_VERSION}"
+LangString WelcomeText ${LANG_ENGLISH} "This setup installs the two output plug-ins for your \
+lighting program, for 32-bit lighting programs and, on 64-bit Windows, for 64-bit ones:$\r$\n\
+$\r$\n    Scenara.out: DMX over the network, to a receiving computer\
+$\r$\n    Veltrano.out: the DMX interfaces in this PC$\r$\n$\r$\nClose your lighting program \
+before you continue: a plug-in it has loaded cannot be replaced. Your plug-in settings are kept.\
+$\r$\n$\r$\nChoose Next to continue."
+LangString WelcomeText ${LANG_GERMAN} "Dieses Setup installiert die beiden Ausgabe-Plug-ins für \
+Ihr Lichtsteuerprogramm, für 32-Bit-Lichtsteuerprogramme und unter 64-Bit-Windows auch für \
+64-Bit-Programme:$\r$\n$\r$\n    Scenara.out: DMX über das Netzwerk, zu einem Empfangsrechner\
+$\r$\n    Veltrano.out: die DMX-Interfaces in diesem PC$\r$\n$\r$\nSchließen Sie Ihr \
+Lichtsteuerprogramm, bevor Sie fortfahren: Ein Plug-in, das es geladen hat, kann nicht ersetzt \
+werden. Ihre Plug-in-Einstellungen bleiben erhalten.$\r$\n$\r$\nKlicken Sie auf Weiter, um \
+fortzufahren."
 
-; Logs $Failure and, unless silent, shows it.
-!macro ReportFailure
-  !insertmacro LogFailure
-  DetailPrint "$Failure"
-  MessageBox MB_OK|MB_ICONSTOP "$Failure" /SD IDOK
-!macroend
+LangString ModeTitle ${LANG_ENGLISH} "Choosing the users"
+LangString ModeTitle ${LANG_GERMAN} "Auswahl der Benutzer"
+LangString ModeSubtitle ${LANG_ENGLISH} "Install for every user of this computer, or for \
+yourself only."
+LangString ModeSubtitle ${LANG_GERMAN} "Installation für alle Benutzer dieses Computers oder \
+nur für Sie."
+LangString ModeText ${LANG_ENGLISH} "The lighting programs of every user find plug-ins \
+installed for all users; that needs an administrator. Installed for yourself only, they go to \
+your own programs folder, and only your programs see them."
+LangString ModeText ${LANG_GERMAN} "Für alle Benutzer installierte Plug-ins finden die \
+Lichtsteuerprogramme aller Benutzer; dazu sind Administratorrechte nötig. Nur für Sie \
+installiert, kommen sie in Ihren eigenen Programmordner, und nur Ihre Programme sehen sie."
+LangString ModeAll ${LANG_ENGLISH} "For &all users of this computer (administrator)"
+LangString ModeAll ${LANG_GERMAN} "Für &alle Benutzer dieses Computers (Administrator)"
+LangString ModeMe ${LANG_ENGLISH} "For &me only"
+LangString ModeMe ${LANG_GERMAN} "Nur für &mich"
 
-; Runs regsvr32 of BITS (32 or 64) with ARGUMENTS on FILE; $0 is its exit code ("" when it
-; could not be started). A 64-bit DLL needs the 64-bit regsvr32, which this 32-bit installer
-; sees only with the file system redirection off; $SYSDIR is the 32-bit one otherwise.
-!macro Regsvr32 BITS ARGUMENTS FILE
-  StrCpy $0 ""
-  ClearErrors
-  ${If} ${BITS} == 64
-    ${DisableX64FSRedirection}
-    ExecWait '"$SYSDIR\regsvr32.exe" ${ARGUMENTS} "${FILE}"' $0
-    ${EnableX64FSRedirection}
-  ${Else}
-    ExecWait '"$SYSDIR\regsvr32.exe" ${ARGUMENTS} "${FILE}"' $0
-  ${EndIf}
-  ${If} ${Errors}
-    StrCpy $0 ""
-  ${EndIf}
-!macroend
+LangString FolderTitle ${LANG_ENGLISH} "Choosing the folder"
+LangString FolderTitle ${LANG_GERMAN} "Auswahl des Ordners"
+LangString FolderSubtitle ${LANG_ENGLISH} "The folder for the plug-ins, the user guides and \
+the tools."
+LangString FolderSubtitle ${LANG_GERMAN} "Der Ordner für die Plug-ins, die Benutzerhandbücher \
+und die Werkzeuge."
+LangString FolderText ${LANG_ENGLISH} "The plug-ins go into this folder: win32 for 32-bit \
+lighting programs and, on 64-bit Windows, win64 for 64-bit ones. To use another folder, for \
+example your lighting program's plug-in folder, choose Browse."
+LangString FolderText ${LANG_GERMAN} "Die Plug-ins kommen in diesen Ordner: win32 für \
+32-Bit-Lichtsteuerprogramme und unter 64-Bit-Windows win64 für 64-Bit-Programme. Für einen \
+anderen Ordner, etwa den Plug-in-Ordner Ihres Lichtsteuerprogramms, klicken Sie auf \
+Durchsuchen."
+LangString FolderLabel ${LANG_ENGLISH} "Folder for the plug-ins"
+LangString FolderLabel ${LANG_GERMAN} "Ordner für die Plug-ins"
 
-; regsvr32's arguments for the mode: the current user's registration is the DLLs' DllInstall
-; with "user", which writes HKCU\Software\Classes only.
-!macro RegistrationArguments
-  ${If} $AllUsers == 1
-    StrCpy $R8 "/s"
-    StrCpy $R7 "/s /u"
-  ${Else}
-    StrCpy $R8 "/s /n /i:user"
-    StrCpy $R7 "/s /u /n /i:user"
-  ${EndIf}
-!macroend
+LangString InstallingTitle ${LANG_ENGLISH} "Installing the plug-ins"
+LangString InstallingTitle ${LANG_GERMAN} "Installation der Plug-ins"
+LangString InstallingSubtitle ${LANG_ENGLISH} "The files are copied and the plug-ins \
+registered with Windows."
+LangString InstallingSubtitle ${LANG_GERMAN} "Die Dateien werden kopiert und die Plug-ins bei \
+Windows registriert."
+LangString InstalledTitle ${LANG_ENGLISH} "The plug-ins are installed"
+LangString InstalledTitle ${LANG_GERMAN} "Die Plug-ins sind installiert"
+LangString InstalledSubtitle ${LANG_ENGLISH} "They are registered with Windows."
+LangString InstalledSubtitle ${LANG_GERMAN} "Sie sind bei Windows registriert."
+LangString StoppedTitle ${LANG_ENGLISH} "The installation was stopped"
+LangString StoppedTitle ${LANG_GERMAN} "Die Installation wurde abgebrochen"
+LangString StoppedSubtitle ${LANG_ENGLISH} "The message above says why."
+LangString StoppedSubtitle ${LANG_GERMAN} "Die Meldung oben nennt den Grund."
 
-; The 64-bit ones first: while the other bitness still has a class, its unregistration keeps
-; the keys both share.
-!macro UnregisterAll
-  !insertmacro RegistrationArguments
-  ${If} ${RunningX64}
-    ${If} ${FileExists} "$INSTDIR\win64\Scenara.out.dll"
-      !insertmacro Regsvr32 64 $R7 "$INSTDIR\win64\Scenara.out.dll"
-    ${EndIf}
-    ${If} ${FileExists} "$INSTDIR\win64\Veltrano.out.dll"
-      !insertmacro Regsvr32 64 $R7 "$INSTDIR\win64\Veltrano.out.dll"
-    ${EndIf}
-  ${EndIf}
-  ${If} ${FileExists} "$INSTDIR\win32\Scenara.out.dll"
-    !insertmacro Regsvr32 32 $R7 "$INSTDIR\win32\Scenara.out.dll"
-  ${EndIf}
-  ${If} ${FileExists} "$INSTDIR\win32\Veltrano.out.dll"
-    !insertmacro Regsvr32 32 $R7 "$INSTDIR\win32\Veltrano.out.dll"
-  ${EndIf}
-!macroend
+LangString FinishTitle ${LANG_ENGLISH} "The ${PRODUCT} are installed"
+LangString FinishTitle ${LANG_GERMAN} "Die ${PRODUCT} sind installiert"
+LangString FinishText ${LANG_ENGLISH} "What to do next: open your lighting program and choose \
+the plug-in in its output settings: Scenara.out (Scenara Interface) for DMX over the network, or \
+Veltrano.out (Veltrano Universaltreiber) for a DMX interface in this PC. If the program was \
+running, start it again.$\r$\n$\r$\nTo try the plug-ins first, or to watch what the network \
+plug-in sends, use the Start menu, folder $\"${PRODUCT}$\".$\r$\n$\r$\nThe plug-ins are in \
+$INSTDIR. Your plug-in settings stay as they were: Windows keeps them in the registry of each \
+user, under ${SETTINGS_KEY}."
+LangString FinishText ${LANG_GERMAN} "So geht es weiter: Öffnen Sie Ihr Lichtsteuerprogramm \
+und wählen Sie in seinen Ausgabe-Einstellungen das Plug-in: Scenara.out (Scenara Interface) für \
+DMX über das Netzwerk oder Veltrano.out (Veltrano Universaltreiber) für ein DMX-Interface in \
+diesem PC. Lief das Programm schon, starten Sie es neu.$\r$\n$\r$\nZum Ausprobieren der \
+Plug-ins oder um zu sehen, was das Netzwerk-Plug-in sendet, nutzen Sie das Startmenü, Ordner \
+„${PRODUCT}“.$\r$\n$\r$\nDie Plug-ins liegen in $INSTDIR. Ihre Plug-in-Einstellungen bleiben, \
+wie sie waren: Windows bewahrt sie in der Registrierung jedes Benutzers auf, unter \
+${SETTINGS_KEY}."
+LangString OpenGuide ${LANG_ENGLISH} "Open the user guide"
+LangString OpenGuide ${LANG_GERMAN} "Benutzerhandbuch öffnen"
 
-!macro RemoveFiles
-  Delete /REBOOTOK "$INSTDIR\win32\Veltrano.out.dll"
-  Delete /REBOOTOK "$INSTDIR\win32\Scenara.out.dll"
-  Delete /REBOOTOK "$INSTDIR\win64\Veltrano.out.dll"
-  Delete /REBOOTOK "$INSTDIR\win64\Scenara.out.dll"
-  !include "${DOCS_REMOVE}"
-  Delete /REBOOTOK "$INSTDIR\${UNINSTALLER}"
-  ; Only when empty: vendor libraries a user put beside the plug-ins stay, with their folder.
-  RMDir /REBOOTOK "$INSTDIR\win32"
-  RMDir /REBOOTOK "$INSTDIR\win64"
-  RMDir /REBOOTOK "$INSTDIR"
-!macroend
+LangString LinkTryNetwork ${LANG_ENGLISH} "${LINK_TRY_NETWORK_EN}"
+LangString LinkTryNetwork ${LANG_GERMAN} "${LINK_TRY_NETWORK_DE}"
+LangString LinkWatchNetwork ${LANG_ENGLISH} "${LINK_WATCH_NETWORK_EN}"
+LangString LinkWatchNetwork ${LANG_GERMAN} "${LINK_WATCH_NETWORK_DE}"
+LangString LinkTryInterface ${LANG_ENGLISH} "${LINK_TRY_INTERFACE_EN}"
+LangString LinkTryInterface ${LANG_GERMAN} "${LINK_TRY_INTERFACE_DE}"
+LangString LinkUninstall ${LANG_ENGLISH} "${LINK_UNINSTALL_EN}"
+LangString LinkUninstall ${LANG_GERMAN} "${LINK_UNINSTALL_DE}"
+
+LangString NeedsAdmin ${LANG_ENGLISH} "Installing for all users needs an administrator's \
+rights. Run the setup as administrator, or install for yourself only (/CURRENTUSER)."
+LangString NeedsAdmin ${LANG_GERMAN} "Die Installation für alle Benutzer erfordert \
+Administratorrechte. Starten Sie das Setup als Administrator, oder installieren Sie nur für sich \
+selbst (/CURRENTUSER)."
+LangString FolderNotFull ${LANG_ENGLISH} "$Folder cannot be used: it is not a full path, such \
+as C:\Lighting\Plug-ins."
+LangString FolderNotFull ${LANG_GERMAN} "$Folder kann nicht verwendet werden: Es ist kein \
+vollständiger Pfad wie C:\Licht\Plug-ins."
+LangString FolderInvalid ${LANG_ENGLISH} "$Folder cannot be used: a folder's name cannot hold \
+the character $R1."
+LangString FolderInvalid ${LANG_GERMAN} "$Folder kann nicht verwendet werden: Der Name eines \
+Ordners kann das Zeichen $R1 nicht enthalten."
+LangString FolderIsFile ${LANG_ENGLISH} "$Folder cannot be used: $R1 is a file, not a folder."
+LangString FolderIsFile ${LANG_GERMAN} "$Folder kann nicht verwendet werden: $R1 ist eine \
+Datei, kein Ordner."
+LangString FolderNoDrive ${LANG_ENGLISH} "$Folder cannot be used: there is no drive $R1."
+LangString FolderNoDrive ${LANG_GERMAN} "$Folder kann nicht verwendet werden: Es gibt kein \
+Laufwerk $R1."
+LangString FolderTooLong ${LANG_ENGLISH} "$Folder cannot be used: its name is too long. The \
+path of $R1 in it would have $R2 characters, and Windows takes at most ${MAX_FILE_PATH}. Choose \
+a shorter folder."
+LangString FolderTooLong ${LANG_GERMAN} "$Folder kann nicht verwendet werden: Der Name ist zu \
+lang. Der Pfad von $R1 darin hätte $R2 Zeichen, Windows nimmt höchstens ${MAX_FILE_PATH}. Wählen \
+Sie einen kürzeren Ordner."
+LangString FolderNotWritable ${LANG_ENGLISH} "The setup cannot write to $Folder. Choose another \
+folder, or run the setup as administrator."
+LangString FolderNotWritable ${LANG_GERMAN} "Das Setup kann nicht in $Folder schreiben. Wählen \
+Sie einen anderen Ordner, oder starten Sie das Setup als Administrator."
+LangString FolderNoSpace ${LANG_ENGLISH} "There is not enough free space for the plug-ins on \
+the drive of $INSTDIR."
+LangString FolderNoSpace ${LANG_GERMAN} "Auf dem Laufwerk von $INSTDIR ist nicht genug Platz für \
+die Plug-ins frei."
+LangString RemovingEarlier ${LANG_ENGLISH} "Removing the installed version $2 from $1"
+LangString RemovingEarlier ${LANG_GERMAN} "Die installierte Version $2 wird aus $1 entfernt"
+LangString EarlierFailed ${LANG_ENGLISH} "The installed version $2 in $1 could not be removed \
+(status $0). Nothing was changed by this setup."
+LangString EarlierFailed ${LANG_GERMAN} "Die installierte Version $2 in $1 konnte nicht entfernt \
+werden (Status $0). Dieses Setup hat nichts verändert."
+LangString Registering ${LANG_ENGLISH} "Registering $R1"
+LangString Registering ${LANG_GERMAN} "$R1 wird registriert"
+LangString RegistrationFailed ${LANG_ENGLISH} "$R1 could not be registered (regsvr32 status \
+$0). The installation was stopped and undone: nothing of ${PRODUCT} ${DMX_VERSION} is \
+installed."
+LangString RegistrationFailed ${LANG_GERMAN} "$R1 konnte nicht registriert werden \
+(regsvr32-Status $0). Die Installation wurde abgebrochen und rückgängig gemacht: Von ${PRODUCT} \
+${DMX_VERSION} ist nichts installiert."
+LangString ReplacedRemoved ${LANG_ENGLISH} " The version $Replaced installed before was removed \
+first; its setup installs it again."
+LangString ReplacedRemoved ${LANG_GERMAN} " Die zuvor installierte Version $Replaced wurde \
+vorher entfernt; ihr Setup installiert sie wieder."
 
 ; ---- Installer ----
 
 Function .onInit
+  Delete "${LOG_FILE}"
+  ; /D= as given: the folder NSIS sets drops a folder it finds unusable (then the default one
+  ; would be used without a word), and this setup says why instead.
   StrCpy $FolderGiven 0
-  ${If} $INSTDIR != ""
-    StrCpy $FolderGiven 1
+  System::Call 'kernel32::GetCommandLineW() t .r0'
+  StrLen $1 $0
+  ${DoWhile} $1 > 0
+    IntOp $1 $1 - 1
+    StrCpy $2 $0 4 $1
+    ${If} $2 == " /D="
+      IntOp $1 $1 + 4
+      StrCpy $Folder $0 "" $1
+      StrCpy $INSTDIR $Folder
+      StrCpy $FolderGiven 1
+      ${ExitDo}
+    ${EndIf}
+  ${Loop}
+
+  ; The language first, so that every message after it speaks it.
+  Call ReadLanguageOption
+  ${If} $0 == 0
+  ${AndIfNot} ${Silent}
+    LangDLL::LangDialog "Setup language / Sprache des Setups" \
+      "Choose the language of the setup.$\r$\nWählen Sie die Sprache des Setups." \
+      AC ${MUI_LANGDLL_LANGUAGES_CP} ""
+    Pop $0
+    ${If} $0 == "cancel"
+      SetErrorLevel ${EXIT_CANCELLED}
+      Quit
+    ${EndIf}
+    StrCpy $LANGUAGE $0
   ${EndIf}
+
   StrCpy $IsAdmin 0
   UserInfo::GetAccountType
   Pop $0
   ${If} $0 == "Admin"
     StrCpy $IsAdmin 1
   ${EndIf}
-
   StrCpy $AllUsers $IsAdmin
   ${GetParameters} $1
   ClearErrors
@@ -219,15 +353,23 @@ Function .onInit
   ${GetOptions} $1 "/ALLUSERS" $2
   ${IfNot} ${Errors}
     ${If} $IsAdmin != 1
-      StrCpy $Failure "Installing for all users needs an administrator's rights. Run the setup \
-as administrator, or install for yourself only (/CURRENTUSER)."
-      !insertmacro ReportFailure
-      SetErrorLevel ${EXIT_REFUSED}
-      Quit
+      StrCpy $Failure "$(NeedsAdmin)"
+      !insertmacro RefuseAndQuit ${EXIT_REFUSED}
     ${EndIf}
     StrCpy $AllUsers 1
   ${EndIf}
   Call ApplyMode
+
+  ; Without pages, the folder is checked here, before anything changes.
+  ${If} ${Silent}
+    ${If} $FolderGiven == 0
+      StrCpy $Folder $INSTDIR
+    ${EndIf}
+    Call CheckFolder
+    ${If} $Failure != ""
+      !insertmacro RefuseAndQuit ${EXIT_FOLDER}
+    ${EndIf}
+  ${EndIf}
 FunctionEnd
 
 ; The mode's shell folders and registry root, and its folder unless /D= gave one: where an
@@ -256,17 +398,14 @@ Function ApplyMode
 FunctionEnd
 
 Function ModePage
-  !insertmacro MUI_HEADER_TEXT "Who uses the plug-ins?" \
-      "Install for every user of this computer, or for yourself only."
+  !insertmacro MUI_HEADER_TEXT "$(ModeTitle)" "$(ModeSubtitle)"
   nsDialogs::Create 1018
   Pop $0
-  ${NSD_CreateLabel} 0 0 100% 36u "Lighting hosts of every user find plug-ins installed for all \
-users; that needs an administrator. Installed for yourself only, they go to your own programs \
-folder and only your programs see them."
+  ${NSD_CreateLabel} 0 0 100% 36u "$(ModeText)"
   Pop $0
-  ${NSD_CreateRadioButton} 10u 44u 100% 12u "For &all users of this computer (administrator)"
+  ${NSD_CreateRadioButton} 10u 44u 100% 12u "$(ModeAll)"
   Pop $ModeAllUsers
-  ${NSD_CreateRadioButton} 10u 60u 100% 12u "For &me only"
+  ${NSD_CreateRadioButton} 10u 60u 100% 12u "$(ModeMe)"
   Pop $ModeCurrentUser
   ${If} $IsAdmin != 1
     EnableWindow $ModeAllUsers 0
@@ -289,37 +428,97 @@ Function ModePageLeave
   Call ApplyMode
 FunctionEnd
 
-; Adds FILE to $1 when it exists and cannot be opened for writing: a host holds it.
-!macro CheckFileNotInUse FILE
-  ${If} ${FileExists} "${FILE}"
-    ClearErrors
-    FileOpen $4 "${FILE}" a
-    ${If} ${Errors}
-      StrCpy $1 "$1$\r$\n${FILE}"
-    ${Else}
-      FileClose $4
-    ${EndIf}
-  ${EndIf}
-!macroend
-
-; Stops with EXIT_IN_USE unless every plug-in file already in the folder can be replaced.
-; Asked before anything changes, so nothing fails half-way.
-Function CheckNotInUse
-  retry:
-  StrCpy $1 ""
-  !insertmacro CheckFileNotInUse "$INSTDIR\win32\Veltrano.out.dll"
-  !insertmacro CheckFileNotInUse "$INSTDIR\win32\Scenara.out.dll"
-  !insertmacro CheckFileNotInUse "$INSTDIR\win64\Veltrano.out.dll"
-  !insertmacro CheckFileNotInUse "$INSTDIR\win64\Scenara.out.dll"
-  ${If} $1 == ""
+; $Failure says why $Folder cannot be used, or is empty: not a full path, a character no name
+; takes, a file on the way to it, a drive that is not there, a file path in it longer than
+; Windows takes, or a place this program cannot write to. The check leaves nothing behind.
+Function CheckFolder
+  StrCpy $Failure ""
+  StrCpy $R0 $Folder 1 1
+  StrCpy $R1 $Folder 1 2
+  StrCpy $R2 $Folder 2
+  ${If} $R0 == ":"
+  ${AndIf} $R1 == "\"
+    StrCpy $R3 3
+  ${ElseIf} $R2 == "\\"
+    StrCpy $R3 2
+  ${Else}
+    StrCpy $Failure "$(FolderNotFull)"
     Return
   ${EndIf}
-  StrCpy $Failure "These plug-ins are in use by a program (a lighting host?):$1$\r$\n$\r$\n\
-Close it, then choose Retry. Cancel leaves the installed version as it is."
-  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$Failure" /SD IDCANCEL IDRETRY retry
-  !insertmacro LogFailure
-  SetErrorLevel ${EXIT_IN_USE}
-  Quit
+  StrLen $R4 $Folder
+  ${DoWhile} $R3 < $R4
+    StrCpy $R1 $Folder 1 $R3
+    ${If} $R1 == "<"
+    ${OrIf} $R1 == ">"
+    ${OrIf} $R1 == ":"
+    ${OrIf} $R1 == '"'
+    ${OrIf} $R1 == "/"
+    ${OrIf} $R1 == "|"
+    ${OrIf} $R1 == "?"
+    ${OrIf} $R1 == "*"
+      StrCpy $Failure "$(FolderInvalid)"
+      Return
+    ${EndIf}
+    IntOp $R3 $R3 + 1
+  ${Loop}
+
+  StrCpy $R1 "${DMX_LONGEST_PATH}"
+  StrLen $R2 "$Folder\$R1"
+  ${If} $R2 > ${MAX_FILE_PATH}
+    StrCpy $Failure "$(FolderTooLong)"
+    Return
+  ${EndIf}
+
+  ; From the folder up to the nearest one that is there.
+  StrCpy $R1 $Folder
+  ${Do}
+    ${If} ${FileExists} "$R1\*.*"
+      ${ExitDo}
+    ${EndIf}
+    ${If} ${FileExists} "$R1"
+      StrCpy $Failure "$(FolderIsFile)"
+      Return
+    ${EndIf}
+    ${GetParent} $R1 $R2
+    ${If} $R2 == ""
+      StrCpy $Failure "$(FolderNoDrive)"
+      Return
+    ${EndIf}
+    StrCpy $R1 $R2
+  ${Loop}
+
+  ; A file made there and removed again (at a drive's top, in its root folder).
+  StrCpy $R2 $R1 "" -1
+  ${If} $R2 == ":"
+    StrCpy $R1 "$R1\"
+  ${EndIf}
+  ClearErrors
+  GetTempFileName $R2 $R1
+  ${If} ${Errors}
+  ${OrIf} $R2 == ""
+  ${OrIfNot} ${FileExists} $R2
+    StrCpy $Failure "$(FolderNotWritable)"
+    Return
+  ${EndIf}
+  Delete $R2
+FunctionEnd
+
+Function FolderPageLeave
+  ; The folder as typed.
+  FindWindow $0 "#32770" "" $HWNDPARENT
+  GetDlgItem $0 $0 1019
+  ${NSD_GetText} $0 $Folder
+  Call CheckFolder
+  ${If} $Failure == ""
+    GetInstDirError $0
+    ${If} $0 == 2
+      StrCpy $Failure "$(FolderNoSpace)"
+    ${EndIf}
+  ${EndIf}
+  ${If} $Failure != ""
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$Failure"
+    Abort
+  ${EndIf}
 FunctionEnd
 
 ; An earlier installation of this mode goes first, through its own uninstaller, which removes
@@ -331,8 +530,8 @@ Function RemoveEarlierVersion
     Return
   ${EndIf}
   ReadRegStr $2 SHCTX "${UNINSTALL_KEY}" "DisplayVersion"
-  DetailPrint "Removing the installed version $2 from $1"
-  ; Copied out first: run in place (_?=) the uninstaller could not remove itself.
+  DetailPrint "$(RemovingEarlier)"
+  ; Copied out first: run in place it could not remove itself.
   InitPluginsDir
   CopyFiles /SILENT "$1\${UNINSTALLER}" "$PLUGINSDIR\earlier-${UNINSTALLER}"
   StrCpy $0 ""
@@ -340,12 +539,12 @@ Function RemoveEarlierVersion
   ExecWait '"$PLUGINSDIR\earlier-${UNINSTALLER}" /S _?=$1' $0
   ${If} ${Errors}
   ${OrIf} $0 != 0
-    StrCpy $Failure "The installed version $2 in $1 could not be removed (status $0). \
-Nothing was changed by this setup."
+    StrCpy $Failure "$(EarlierFailed)"
     !insertmacro ReportFailure
     SetErrorLevel ${EXIT_EARLIER_VERSION}
     Abort
   ${EndIf}
+  Delete "$PLUGINSDIR\earlier-${UNINSTALLER}"
   Delete "$1\${UNINSTALLER}"
   RMDir "$1"
   StrCpy $Replaced $2
@@ -353,14 +552,14 @@ FunctionEnd
 
 ; Registers FILE with regsvr32 of BITS; on failure undoes the whole installation and stops.
 !macro Register BITS FILE
-  DetailPrint "Registering ${FILE}"
+  StrCpy $R1 "${FILE}"
+  DetailPrint "$(Registering)"
   !insertmacro Regsvr32 ${BITS} $R8 "${FILE}"
   ${If} $0 != 0
-    StrCpy $Failure "${FILE} could not be registered (regsvr32 status $0). The installation \
-was stopped and undone: nothing of ${PRODUCT} ${DMX_VERSION} is installed."
+    StrCpy $R1 "${FILE}"
+    StrCpy $Failure "$(RegistrationFailed)"
     ${If} $Replaced != ""
-      StrCpy $Failure "$Failure The version $Replaced installed before was removed first; its \
-setup installs it again."
+      StrCpy $Failure "$Failure$(ReplacedRemoved)"
     ${EndIf}
     Call RollBack
     !insertmacro ReportFailure
@@ -374,12 +573,51 @@ Function RollBack
   SetOutPath "$TEMP"
   !insertmacro UnregisterAll
   !insertmacro RemoveFiles
+  !insertmacro RemoveStartMenu
+  Delete "$INSTDIR\${UNINSTALLER}"
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  RMDir "$INSTDIR"
+FunctionEnd
+
+Function CreateStartMenu
+  CreateDirectory "${START_MENU}"
+  SetOutPath "$INSTDIR"
+  !ifdef HAS_GUIDE_EN
+    CreateShortCut "${START_MENU}\${LINK_GUIDE_EN}.lnk" "$INSTDIR\${GUIDE_EN}"
+  !endif
+  !ifdef HAS_GUIDE_DE
+    CreateShortCut "${START_MENU}\${LINK_GUIDE_DE}.lnk" "$INSTDIR\${GUIDE_DE}"
+  !endif
+  CreateShortCut "${START_MENU}\$(LinkUninstall).lnk" "$INSTDIR\${UNINSTALLER}"
+  ; The samples start in the tools folder.
+  SetOutPath "$INSTDIR\tools"
+  CreateShortCut "${START_MENU}\$(LinkTryNetwork).lnk" "$INSTDIR\${TRY_NETWORK}"
+  !ifdef HAS_WATCH
+    CreateShortCut "${START_MENU}\$(LinkWatchNetwork).lnk" "$INSTDIR\${WATCH_NETWORK}"
+  !endif
+  CreateShortCut "${START_MENU}\$(LinkTryInterface).lnk" "$INSTDIR\${TRY_INTERFACE}"
+  SetOutPath "$INSTDIR"
+FunctionEnd
+
+; The guide of the setup's language.
+Function OpenGuide
+  ${If} $LANGUAGE == ${LANG_GERMAN}
+    ExecShell "open" "$INSTDIR\${GUIDE_DE}"
+  ${Else}
+    ExecShell "open" "$INSTDIR\${GUIDE_EN}"
+  ${EndIf}
 FunctionEnd
 
 Section "Plug-ins" SecPlugins
   SectionIn RO
-  Delete "${LOG_FILE}"
-  Call CheckNotInUse
+  ; The plug-ins here and those of an earlier version elsewhere, before anything changes.
+  StrCpy $0 $INSTDIR
+  Call CheckPluginsFree
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+  ${AndIf} $0 != $INSTDIR
+    Call CheckPluginsFree
+  ${EndIf}
   Call RemoveEarlierVersion
 
   SetOutPath "$INSTDIR\win32"
@@ -390,9 +628,10 @@ Section "Plug-ins" SecPlugins
     File "${DMX_STAGE64}/Veltrano.out.dll"
     File "${DMX_STAGE64}/Scenara.out.dll"
   ${EndIf}
+  !include "${FILES_INSTALL}"
   SetOutPath "$INSTDIR"
-  !include "${DOCS_INSTALL}"
-  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  File "/oname=${UNINSTALLER}" "${UNINSTALLER_FILE}"
+  Call WriteUninstallEntry
 
   !insertmacro RegistrationArguments
   !insertmacro Register 32 "$INSTDIR\win32\Veltrano.out.dll"
@@ -401,39 +640,24 @@ Section "Plug-ins" SecPlugins
     !insertmacro Register 64 "$INSTDIR\win64\Veltrano.out.dll"
     !insertmacro Register 64 "$INSTDIR\win64\Scenara.out.dll"
   ${EndIf}
+  Call CreateStartMenu
+SectionEnd
 
+; The entry in the installed programs, written before the first registration: a setup stopped
+; after it (the computer switched off, say) leaves an installation its uninstaller removes.
+Function WriteUninstallEntry
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${DMX_VERSION}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${UNINSTALLER},0"
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+  ; The uninstaller speaks the language the setup ran in.
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "Language" $LANGUAGE
   ; Kilobytes, of the files of both bitnesses.
   SectionGetSize ${SecPlugins} $0
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
-SectionEnd
-
-; ---- Uninstaller ----
-
-; The mode is the one whose entry names this folder.
-Function un.onInit
-  StrCpy $AllUsers 1
-  SetShellVarContext current
-  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
-  ${If} $0 == $INSTDIR
-    StrCpy $AllUsers 0
-  ${Else}
-    SetShellVarContext all
-  ${EndIf}
 FunctionEnd
-
-Section "Uninstall"
-  !insertmacro UnregisterAll
-  !insertmacro RemoveFiles
-  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
-  ${If} ${RebootFlag}
-    DetailPrint "Files in use are removed at the next start of Windows."
-  ${EndIf}
-SectionEnd

@@ -1,4 +1,4 @@
-// The @dialog and @until lines of dmxhost's script language: what they take, the errors.
+// The directives of dmxhost's script language: what they take, the errors.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -77,6 +77,33 @@ TEST(UntilLineTest, TakesATextAndAnOptionalDeadline) {
   for (const char* line : {"@until", "@until \"\"", "@until x -1", "@until x 5 6", "@until \"x"}) {
     std::istringstream input(line);
     EXPECT_THROW(ParseScript(input), ScriptError) << line;
+  }
+}
+
+TEST(WordsLineTest, SayExplainAndQuietTakeWhatTheyPrint) {
+  std::istringstream input(
+      "@say \"  Two  spaces \\\"kept\\\" \"\n"
+      "@say \"\"\n"
+      "@explain 48 \"No library\"\n"
+      "@explain any \"Something failed\"\n"
+      "@quiet on\n"
+      "@quiet off\n");
+  const std::vector<ParsedLine> lines = ParseScript(input);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(std::get<SayStatement>(lines[0].statement).text, "  Two  spaces \"kept\" ");
+  EXPECT_EQ(std::get<SayStatement>(lines[1].statement).text, "");
+  const auto& dll = std::get<ExplainStatement>(lines[2].statement);
+  EXPECT_EQ(dll.errorNumber, 48);
+  EXPECT_EQ(dll.text, "No library");
+  EXPECT_EQ(std::get<ExplainStatement>(lines[3].statement).errorNumber, 0);
+  EXPECT_TRUE(std::get<QuietStatement>(lines[4].statement).quiet);
+  EXPECT_FALSE(std::get<QuietStatement>(lines[5].statement).quiet);
+
+  for (const char* line : {"@say", "@say words", "@say \"a\" \"b\"", "@explain \"text\"",
+                           "@explain 48", "@explain 0 \"text\"", "@explain x \"text\"",
+                           "@explain 48 \"a\" more", "@quiet", "@quiet yes", "@quiet on off"}) {
+    std::istringstream refused(line);
+    EXPECT_THROW(ParseScript(refused), ScriptError) << line;
   }
 }
 

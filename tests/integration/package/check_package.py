@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """What script/package wrote: exactly the packages (the Windows ones and the Debian ones, which
 check_debian_packages.py checks) and their checksums; each zip exactly the plug-ins, the two
-user guides and the licence, and the installer the same documents at the top of the
+user guides, the licence and tools/ with the 32-bit programs and the samples (as the tree has
+them, with Windows line ends), and the installer the same documents at the top of the
 installation (read with 7-Zip, which unpacks an NSIS installer), all three alike and the guides
-of this version; the shipped DLLs stripped (no debug sections), of the zip's bitness, importing
-system DLLs only, and linked to their debug files in the debug zip; signed and verifiable when a
-certificate was given, otherwise not signed at all."""
+of this version; the shipped DLLs and programs stripped (no debug sections), of their bitness,
+importing system DLLs only, and linked to their debug files in the debug zip; signed and
+verifiable when a certificate was given, otherwise not signed at all."""
 import argparse
 import hashlib
 import os
@@ -21,6 +22,10 @@ DOCS = GUIDES + ["LICENSE.txt"]
 # Written by the installer itself, beside the documents.
 INSTALLER_OWN = ["uninstall.exe"]
 DEBIAN_PACKAGES = ["dmx-output-plugins", "dmxmon", "dmxnode", "scenara-dissector"]
+# tools/: the 32-bit programs, in both zips, and the samples of the Start menu.
+TOOLS = ["dmxhost.exe", "dmxmon.exe"]
+SAMPLES = ["try-network-output.cmd", "try-network-output.script", "try-interface-output.cmd",
+           "try-interface-output.script", "watch-network-output.cmd"]
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "ole32.dll",
                "oleaut32.dll", "ws2_32.dll", "msvcrt.dll", "shell32.dll", "version.dll",
                "comctl32.dll", "comdlg32.dll", "shlwapi.dll", "rpcrt4.dll"}
@@ -46,7 +51,7 @@ def has_signature(path):
                               capture_output=True).returncode == 0
 
 
-def check_dll(path, label, bits, ca_file, problems):
+def check_shipped(path, label, bits, ca_file, problems):
     tool, file_format = BITNESS[bits]
     headers = objdump(tool, "-h", path)
     if f"file format {file_format}" not in headers:
@@ -113,6 +118,7 @@ def main():
     parser.add_argument("--dist", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--license", required=True, help="the LICENSE of the source tree")
+    parser.add_argument("--samples", required=True, help="the samples' folder of the source tree")
     parser.add_argument("--installer", action="store_true", help="an installer must be there")
     parser.add_argument("--signed", metavar="CA_FILE",
                         help="everything must be signed by a certificate of CA_FILE")
@@ -144,16 +150,18 @@ def main():
     with tempfile.TemporaryDirectory(prefix="dmx-package-") as scratch:
         with zipfile.ZipFile(os.path.join(args.dist, f"{base}-debug.zip")) as debug_zip:
             debug_files = sorted(n for n in debug_zip.namelist() if not n.endswith("/"))
-        want = sorted(f"{bits}/{dll}.debug" for bits in BITNESS for dll in PLUGINS)
+        want = sorted([f"{bits}/{dll}.debug" for bits in BITNESS for dll in PLUGINS] +
+                      [f"tools/{tool}.debug" for tool in TOOLS])
         if debug_files != want:
             problems.append(f"debug zip holds {debug_files}, not {want}")
         shipped = {}
+        content = sorted(PLUGINS + DOCS + [f"tools/{name}" for name in TOOLS + SAMPLES])
         for bits in BITNESS:
             name = f"{base}-{bits}.zip"
             with zipfile.ZipFile(os.path.join(args.dist, name)) as package:
-                names = sorted(package.namelist())
-                if names != sorted(PLUGINS + DOCS):
-                    problems.append(f"{name} holds {names}, not {sorted(PLUGINS + DOCS)}")
+                names = sorted(n for n in package.namelist() if not n.endswith("/"))
+                if names != content:
+                    problems.append(f"{name} holds {names}, not {content}")
                     continue
                 folder = os.path.join(scratch, bits)
                 package.extractall(folder)
@@ -161,8 +169,18 @@ def main():
             if shipped[name]["LICENSE.txt"] != license_text:
                 problems.append(f"{name}: LICENSE.txt is not the licence")
             for dll in PLUGINS:
-                check_dll(os.path.join(folder, dll), f"{name}: {dll}", bits, args.signed,
-                          problems)
+                check_shipped(os.path.join(folder, dll), f"{name}: {dll}", bits, args.signed,
+                              problems)
+            for tool in TOOLS:
+                check_shipped(os.path.join(folder, "tools", tool), f"{name}: tools/{tool}",
+                              "win32", args.signed, problems)
+            for sample in SAMPLES:
+                with open(os.path.join(args.samples, sample), "rb") as source:
+                    text = source.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+                with open(os.path.join(folder, "tools", sample), "rb") as sample_file:
+                    if sample_file.read() != text:
+                        problems.append(f"{name}: tools/{sample} is not the sample with Windows "
+                                        "line ends")
         if args.installer:
             setup = os.path.join(args.dist, f"{base}-setup.exe")
             if args.signed and not signature_verifies(setup, args.signed):

@@ -1,7 +1,7 @@
 // dmx_file_holder FILE HELD RELEASE SECONDS: keeps FILE open as a host keeps a plug-in it has
 // loaded (others may read it, nobody may write it), creates the file HELD once it does, and
-// lets go when the file RELEASE appears or after SECONDS. Exit status 0, or 1 when FILE cannot
-// be opened.
+// lets go when the file RELEASE appears or after SECONDS, removing HELD once it has. Exit status
+// 0, or 1 when FILE cannot be opened.
 #include <windows.h>
 
 #include <cstdio>
@@ -26,5 +26,6 @@ int wmain(int argc, wchar_t** argv) {
     Sleep(50);
   }
   CloseHandle(file);
+  DeleteFileW(argv[2]);
   return 0;
 }

@@ -1,239 +1,73 @@
 #!/usr/bin/env python3
-"""The Windows setup, made here with makensis from the builds' DLLs and run silently in a
-64-bit Wine prefix made fresh for each case:
+"""The Windows setup and its uninstaller, made here with makensis from the builds' files and run
+under Wine, each case in a copy of a 64-bit prefix prepared once for the run:
 
-  all-users       install, files, classes of both bitnesses, script hosts of both bitnesses,
-                  a frame on loopback; then uninstall, leaving only the users' settings
-  upgrade         an older version into a folder of the user's choice, then the current one,
-                  which first stops, changing nothing, while a program holds a plug-in
-  current-user    files in the user's programs folder, classes in the user's branch only
+  prepare          makes that prefix, and the setups most cases take
+  all-users        silently: the files, the entry, the Start menu, the classes of both
+                   bitnesses, both script hosts, a frame on loopback; the uninstaller stops while
+                   a program holds a plug-in, changing nothing, then removes all but the maker's
+                   file a user put beside the plug-ins, leaving nothing for a restart of Windows
+  upgrade          an older version into a folder of the user's choice; the current one refuses
+                   a folder whose paths would be too long and stops while a program holds a
+                   plug-in, both before the older one is touched; then it replaces it in place
+  current-user     in German (/LANG=de): the user's folders, classes and Start menu; the
+                   uninstaller's message in German
   failed-registration
-                  a plug-in that cannot be loaded: the setup stops, says why, leaves nothing
+                   a plug-in that cannot be loaded: the setup stops, says why, leaves nothing
+  unusable-folders every folder that cannot be used is refused before anything changes, with
+                   exit code 6 and its reason in the log; one at the length limit is taken
+  killed-setup     a setup stopped while it registers leaves an entry whose uninstaller removes
+                   it all; a new setup after another stopped one repairs it
+  start-menu       every entry's command, in a network of its own: the guides open, the network
+                   sample's frames reach dmxmon.exe and the Linux side, the card sample says what
+                   it did on the simulated machine and which files it needs without them
+  pages-en, pages-de
+                   the pages driven as a person does them, the display in the other language
+                   and the setup's language chosen on the first page, a folder refused on its
+                   page, the guide opened or not; in German the setup again, stopped while a
+                   program holds a plug-in; the uninstaller from the Start menu, asking while a
+                   program holds a plug-in (Retry in English, Cancel and again in German);
+                   every page's text is that of pages.LANGUAGE.expected
 
-installer_test.py CASE --source DIR --bin32 DIR --bin64 DIR --version X.Y.Z --receiver ADDRESS
+installer_test.py prepare|CASE --prefix DIR --source DIR --build32 DIR --bin64 DIR
+                  --test-bin DIR --version X.Y.Z [--receiver ADDRESS]
 """
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32_com"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from setup_fixtures import (  # noqa: E402
+                            GUIDES, HERE, LINKS, PLUGINS, PRODUCT, PROGIDS, Identifiers,
+                            Package, Prefix, make_shared_packages, shared_package, check_entry, check_files, check_start_menu,
+                            entry_of, files_below, left_behind, normalised, prepare_prefix,
+                            read_link, run_pilot, setup_log, start_display, start_menu,
+                            uninstall_entries, wait_until, windows_path)
+sys.path.insert(0, os.path.join(HERE, "..", "win32_com"))
 from udp_receiver import Receiver  # noqa: E402
-from wine_session import WineSession, idl_identifiers, windows_path  # noqa: E402
 
-WINE32 = "/usr/lib/wine/wine"
-WINE64 = "/usr/lib/wine/wine64"
-PRODUCT = "DMX output plug-ins"
-PUBLISHER = "The DMX output plug-ins developers"
-UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + PRODUCT
-SETTINGS = "HKCU\\Software\\VB and VBA Program Settings\\Installer test\\Plugins"
-PLUGINS = ["Veltrano.out.dll", "Scenara.out.dll"]
-PROGIDS = ["Scenara.clsOutputDriver", "Veltrano.clsOutputDriver"]
+SETTINGS = "HKCU\\Software\\VB and VBA Program Settings"
+TEST_SETTINGS = SETTINGS + "\\Installer test\\Plugins"
+SAMPLE_SETTINGS = SETTINGS + "\\DMX output plug-ins sample\\Plugins"
+ALL_USERS_FOLDER = f"C:\\Program Files\\{PRODUCT}"
 EXIT_IN_USE = 3
 EXIT_REGISTRATION = 4
+EXIT_FOLDER = 6
 SKIP = 77
 
 
-class Prefix:
-    """A 64-bit Wine prefix of its own in a temporary folder, with the loaders of both
-    bitnesses."""
-
-    def __init__(self, folder):
-        self.path = os.path.join(folder, "wine")
-        environment = dict(os.environ, WINEPREFIX=self.path, WINEARCH="win64", WINEDEBUG="-all",
-                           WINEDLLOVERRIDES="mscoree,mshtml=")
-        environment.pop("DISPLAY", None)
-        subprocess.run([WINE64, "wineboot", "--init"], env=environment, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300,
-                       check=True)
-        self.wine64 = WineSession(WINE64, self.path)
-        self.wine32 = WineSession(WINE32, self.path)
-        for session in (self.wine64, self.wine32):
-            session.environment.pop("DISPLAY", None)
-
-    def drive_c(self, *parts):
-        return os.path.join(self.path, "drive_c", *parts)
-
-    def run_setup(self, setup, *arguments):
-        """The setup's exit status, once it and everything it started have ended."""
-        result = self.wine32.run(windows_path(setup), *arguments, timeout=300)
-        self.wait_idle()
-        return result.returncode
-
-    def uninstall(self, entry):
-        """Runs the entry's quiet uninstall command line as the system would, to the end of the
-        copy of itself that the uninstaller hands the work to."""
-        command = entry["QuietUninstallString"]
-        program, rest = command[1:].split('"', 1)
-        result = self.wine32.run(program, *rest.split(), timeout=300)
-        self.wait_idle()
-        return result.returncode
-
-    def wait_idle(self):
-        subprocess.run(["wineserver", "-w"], env=self.wine64.environment, timeout=300)
-
-    def tree(self, key, bits=64):
-        """Every value below KEY in the registry view of BITS, or None when it is missing."""
-        return self.wine64.registry_tree(key, f"/reg:{bits}")
-
-    def value(self, key, name, bits=64):
-        return values_of(self.tree(key, bits), key).get(name)
-
-    def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.wine64.environment,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def settings(prefix):
+    return prefix.value(f"{TEST_SETTINGS}\\Scenara.out", "RemoteHost")
 
 
-class Package:
-    """Stages the plug-ins and documents and builds a setup of VERSION from them."""
-
-    def __init__(self, source, folder, version, bin32, bin64, broken=None, extra_document=None):
-        self.version = version
-        stage = os.path.join(folder, f"stage-{version}")
-        for bits, bin_folder in (("32", bin32), ("64", bin64)):
-            os.makedirs(os.path.join(stage, bits))
-            for name in PLUGINS:
-                shutil.copy(os.path.join(bin_folder, name), os.path.join(stage, bits, name))
-        if broken:
-            # The start of a DLL only: the system refuses to load it.
-            path = os.path.join(stage, broken)
-            with open(path, "rb") as whole:
-                start = whole.read(4096)
-            with open(path, "wb") as truncated:
-                truncated.write(start)
-        self.documents = {"LICENSE": "licence\n", "User guide.txt": f"guide {version}\n"}
-        if extra_document:
-            self.documents[extra_document] = "only in this version\n"
-        os.makedirs(os.path.join(stage, "docs"))
-        for name, text in self.documents.items():
-            with open(os.path.join(stage, "docs", name), "w", encoding="utf-8") as out:
-                out.write(text)
-        self.setup = os.path.join(folder, f"dmx-output-plugins-{version}-setup.exe")
-        # As the packaging runs it: from the top of the tree, the script named relative to it.
-        subprocess.run(["makensis", "-V2", f"-DDMX_VERSION={version}",
-                        f"-DDMX_STAGE32={stage}/32", f"-DDMX_STAGE64={stage}/64",
-                        f"-DDMX_DOCS={stage}/docs", f"-DDMX_OUTFILE={self.setup}",
-                        "packaging/windows/dmx-output-plugins.nsi"],
-                       cwd=source, check=True, stdout=subprocess.DEVNULL)
-        self.stage = stage
-
-    def expected_files(self):
-        """Every file the setup installs on 64-bit Windows, relative to its folder."""
-        files = {"uninstall.exe", *self.documents}
-        for bits in ("32", "64"):
-            files |= {f"win{bits}/{name}" for name in PLUGINS}
-        return files
-
-
-def files_below(folder):
-    found = set()
-    for root, _, names in os.walk(folder):
-        for name in names:
-            found.add(os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/"))
-    return found
-
-
-class Identifiers:
-    """Both plug-ins' class, interface and type library identifiers."""
-
-    def __init__(self, source):
-        self.libraries, self.interfaces, self.classes = [], [], []
-        for idl in ("netout/win32/Scenara.idl", "cardout/win32/Veltrano.idl"):
-            library, interface, klass = idl_identifiers(os.path.join(source, idl))
-            self.libraries.append(library)
-            self.interfaces.append(interface)
-            self.classes.append(klass)
-
-    def keys(self):
-        """Every key a registration of ours records, below a classes branch."""
-        return ([f"CLSID\\{c}" for c in self.classes] + PROGIDS +
-                [f"Interface\\{i}" for i in self.interfaces] +
-                [f"TypeLib\\{t}" for t in self.libraries])
-
-
-def left_keys(prefix, identifiers, branches):
-    """Our keys that are still in any of the branches, in either registry view."""
-    left = []
-    for branch in branches:
-        for key in identifiers.keys():
-            for bits in (32, 64):
-                if prefix.tree(f"{branch}\\{key}", bits) is not None:
-                    left.append(f"{branch}\\{key} ({bits}-bit view)")
-    return left
-
-
-def values_of(tree, key):
-    """The values of KEY itself in a tree that reg query printed, {name: text}."""
-    full = key.replace("HKLM\\", "HKEY_LOCAL_MACHINE\\", 1)
-    full = full.replace("HKCU\\", "HKEY_CURRENT_USER\\", 1)
-    return {name: text for (path, name), text in (tree or {}).items()
-            if name is not None and path.lower() == full.lower()}
-
-
-def entry_of(prefix, root):
-    """The uninstall entry's values in ROOT (HKLM or HKCU), as the 32-bit setup wrote them."""
-    key = f"{root}\\{UNINSTALL_KEY}"
-    tree = prefix.tree(key, 32)
-    return None if tree is None else values_of(tree, key)
-
-
-def left_behind(prefix, identifiers, folder, branches):
-    """What neither an uninstallation nor a setup that stopped may leave: the installation's
-    FOLDER (a Unix path), our keys in the classes BRANCHES, an uninstall entry."""
-    left = []
-    if os.path.exists(folder):
-        left.append(f"{folder} with {files_below(folder)}")
-    left += left_keys(prefix, identifiers, branches)
-    left += [f"uninstall entry: {e}" for e in uninstall_entries(prefix)]
-    return left
-
-
-def uninstall_entries(prefix):
-    """Every uninstall entry of ours, in either root and either view."""
-    found = []
-    for root in ("HKLM", "HKCU"):
-        for bits in (32, 64):
-            if prefix.tree(f"{root}\\{UNINSTALL_KEY}", bits) is not None:
-                found.append(f"{root} ({bits}-bit view)")
-    # HKCU has one view: it shows the same key twice.
-    return sorted(set(e for e in found if not e.startswith("HKCU")) |
-                  ({"HKCU"} if any(e.startswith("HKCU") for e in found) else set()))
-
-
-def check_entry(entry, version, folder):
-    if entry is None:
-        return ["no uninstall entry"]
-    expected = {"DisplayName": PRODUCT, "DisplayVersion": version, "Publisher": PUBLISHER,
-                "InstallLocation": folder,
-                "UninstallString": f'"{folder}\\uninstall.exe"',
-                "QuietUninstallString": f'"{folder}\\uninstall.exe" /S',
-                "NoModify": "0x1", "NoRepair": "0x1"}
-    failures = [f"uninstall entry {name} is {entry.get(name)!r}, not {value!r}"
-                for name, value in expected.items() if entry.get(name) != value]
-    size = entry.get("EstimatedSize", "")
-    if not size.startswith("0x") or int(size, 16) < 100:
-        failures.append(f"uninstall entry EstimatedSize is {size!r}")
-    return failures
-
-
-def check_files(prefix, folder_windows, package):
-    failures = []
-    folder = prefix.drive_c(*folder_windows[3:].split("\\"))
-    found = files_below(folder) if os.path.isdir(folder) else set()
-    if found != package.expected_files():
-        failures.append(f"files in {folder_windows}: {sorted(found)}, not "
-                        f"{sorted(package.expected_files())}")
-    for name, text in package.documents.items():
-        path = os.path.join(folder, name)
-        if os.path.exists(path):
-            with open(path, encoding="utf-8") as document:
-                if document.read() != text:
-                    failures.append(f"{name} is not the one of version {package.version}")
-    return failures
+def write_settings(prefix, receiver):
+    prefix.wine64.run("reg", "add", f"{TEST_SETTINGS}\\Scenara.out", "/v", "RemoteHost", "/d",
+                      receiver, "/f")
 
 
 def check_class_registration(prefix, identifiers, branch, folder):
@@ -250,29 +84,20 @@ def check_class_registration(prefix, identifiers, branch, folder):
     return failures
 
 
-def settings(prefix):
-    return prefix.value(f"{SETTINGS}\\Scenara.out", "RemoteHost")
-
-
-def write_settings(prefix, receiver):
-    prefix.wine64.run("reg", "add", f"{SETTINGS}\\Scenara.out", "/v", "RemoteHost", "/d",
-                      receiver, "/f")
-
-
-def check_script_hosts(prefix, here, receiver_address):
+def check_script_hosts(prefix, receiver_address):
     """Each bitness's script host creates both classes, and its network plug-in's frame
     arrives here."""
     failures = []
     for bits, session in ((32, prefix.wine32), (64, prefix.wine64)):
         for progid in PROGIDS:
-            seen = session.run("cscript", "//nologo", windows_path(os.path.join(here, "..",
+            seen = session.run("cscript", "//nologo", windows_path(os.path.join(HERE, "..",
                                "win32_com", "visible.vbs")), progid)
             if seen.returncode != 0:
                 failures.append(f"the {bits}-bit script host cannot create {progid}: "
                                 f"status {seen.returncode} {seen.stdout.strip()}")
         receiver = Receiver(receiver_address)
         try:
-            sent = session.run("cscript", "//nologo", windows_path(os.path.join(here, "frame.vbs")),
+            sent = session.run("cscript", "//nologo", windows_path(os.path.join(HERE, "frame.vbs")),
                                "Installer test", str(bits))
         finally:
             receiver.stop()
@@ -285,37 +110,77 @@ def check_script_hosts(prefix, here, receiver_address):
     return failures
 
 
+def installed_state(prefix, identifiers, folder, root, all_users):
+    """What an uninstallation that changes nothing leaves as it was."""
+    return (files_below(prefix.unix_path(folder)), entry_of(prefix, root),
+            left_keys_present(prefix, identifiers, root),
+            sorted(os.listdir(start_menu(prefix, all_users)))
+            if os.path.isdir(start_menu(prefix, all_users)) else [])
+
+
+def left_keys_present(prefix, identifiers, root):
+    return [key for key in identifiers.keys()
+            if prefix.tree(f"{root}\\Software\\Classes\\{key}") is not None]
+
+
+def check_uninstall_while_held(options, prefix, identifiers, folder, root, all_users, message):
+    """While a program holds a plug-in, the silent uninstaller stops with the in-use status,
+    changes nothing and names the file in its log, in the words MESSAGE begins with."""
+    plugin = f"{folder}\\win64\\Scenara.out.dll"
+    before = installed_state(prefix, identifiers, folder, root, all_users)
+    with prefix.holding(options.holder, plugin):
+        status = prefix.uninstall(entry_of(prefix, root))
+    failures = []
+    if status != EXIT_IN_USE:
+        failures.append(f"the uninstaller ended with status {status} while {plugin} was held, "
+                        f"not {EXIT_IN_USE}")
+    if not any(message in text and plugin in text for text in setup_log(prefix)):
+        failures.append(f"the log does not say {message!r} with {plugin}: {setup_log(prefix)}")
+    after = installed_state(prefix, identifiers, folder, root, all_users)
+    if after != before:
+        failures.append(f"the uninstaller that stopped changed {before} into {after}")
+    if prefix.pending_renames() is not None:
+        failures.append(f"for the next start of Windows: {prefix.pending_renames()}")
+    return failures
+
+
 def case_all_users(options, folder, prefix, identifiers):
-    package = Package(options.source, folder, options.version, options.bin32, options.bin64)
+    package = shared_package(options, "current")
     write_settings(prefix, options.receiver)
     status = prefix.run_setup(package.setup, "/S")
     if status != 0:
         return [f"the setup ended with status {status}"]
     entry = entry_of(prefix, "HKLM")
-    failures = check_entry(entry, options.version, f"C:\\Program Files\\{PRODUCT}")
-    failures += check_files(prefix, f"C:\\Program Files\\{PRODUCT}", package)
+    failures = check_entry(entry, options.version, ALL_USERS_FOLDER)
+    failures += check_files(prefix, ALL_USERS_FOLDER, package)
+    failures += check_start_menu(prefix, True, ALL_USERS_FOLDER, "en", package.watch())
     failures += check_class_registration(prefix, identifiers, "HKLM\\Software\\Classes",
-                                         f"C:\\Program Files\\{PRODUCT}")
-    failures += check_script_hosts(prefix, os.path.dirname(os.path.abspath(__file__)),
-                                   options.receiver)
+                                         ALL_USERS_FOLDER)
+    failures += check_script_hosts(prefix, options.receiver)
     if failures:
         return failures
 
+    failures += check_uninstall_while_held(options, prefix, identifiers, ALL_USERS_FOLDER, "HKLM",
+                                           True, "These plug-ins are in use by a program")
+    # The interface maker's library, which a user put beside the plug-ins.
+    maker = os.path.join(prefix.unix_path(ALL_USERS_FOLDER), "win32", "USBDMXVB.DLL")
+    with open(maker, "w") as out:
+        out.write("the maker's library\n")
     status = prefix.uninstall(entry)
     if status != 0:
         failures.append(f"the uninstaller ended with status {status}")
     failures += [f"left after uninstalling: {item}" for item in
-                 left_behind(prefix, identifiers, prefix.drive_c("Program Files", PRODUCT),
-                             ["HKLM\\Software\\Classes", "HKCU\\Software\\Classes"])]
+                 left_behind(prefix, identifiers, prefix.unix_path(ALL_USERS_FOLDER),
+                             ["HKLM\\Software\\Classes", "HKCU\\Software\\Classes"],
+                             kept={"win32/USBDMXVB.DLL"})]
     if settings(prefix) != options.receiver:
         failures.append(f"the plug-in settings are gone: RemoteHost is {settings(prefix)!r}")
     return failures
 
 
 def case_upgrade(options, folder, prefix, identifiers):
-    older = Package(options.source, folder, "0.9.0", options.bin32, options.bin64,
-                    extra_document="Notes of 0.9.txt")
-    current = Package(options.source, folder, options.version, options.bin32, options.bin64)
+    older = shared_package(options, "older")
+    current = shared_package(options, "current")
     chosen = "C:\\Lighting\\Host plug-ins"
     write_settings(prefix, options.receiver)
     # /D= is read unquoted to the end of the line: its words go as they are.
@@ -324,8 +189,19 @@ def case_upgrade(options, folder, prefix, identifiers):
         return [f"the setup of 0.9.0 ended with status {status}"]
     failures = check_files(prefix, chosen, older)
     failures += check_entry(entry_of(prefix, "HKLM"), "0.9.0", chosen)
-    failures += check_held_plugin(options, folder, prefix, current,
-                                  f"{chosen}\\win64\\Scenara.out.dll")
+
+    # A folder whose longest file path passes what Windows takes, refused before the installed
+    # version is removed.
+    longest = max(len(name) for name in current.expected_files())
+    too_long = "C:\\Lighting\\" + "p" * (260 - len("C:\\Lighting\\") - 1 - longest)
+    status = prefix.run_setup(current.setup, "/S", f"/D={too_long}")
+    if status != EXIT_FOLDER:
+        failures.append(f"the setup into a folder of {len(too_long)} characters ended with "
+                        f"status {status}, not {EXIT_FOLDER}")
+    if not any("its name is too long" in text for text in setup_log(prefix)):
+        failures.append(f"the log does not say the folder's name is too long: {setup_log(prefix)}")
+
+    failures += check_held_plugin(options, prefix, current, f"{chosen}\\win64\\Scenara.out.dll")
     failures += check_files(prefix, chosen, older)
     failures += check_entry(entry_of(prefix, "HKLM"), "0.9.0", chosen)
     status = prefix.run_setup(current.setup, "/S")
@@ -333,37 +209,26 @@ def case_upgrade(options, folder, prefix, identifiers):
         return failures + [f"the setup of {options.version} ended with status {status}"]
     failures += check_files(prefix, chosen, current)
     failures += check_entry(entry_of(prefix, "HKLM"), options.version, chosen)
+    failures += check_start_menu(prefix, True, chosen, "en", current.watch())
     entries = uninstall_entries(prefix)
     if entries != ["HKLM (32-bit view)"]:
         failures.append(f"uninstall entries after the upgrade: {entries}")
-    if os.path.exists(prefix.drive_c("Program Files", PRODUCT)):
-        failures.append("the upgrade went to the default folder, not the installed one")
+    for unused in (ALL_USERS_FOLDER, too_long):
+        if os.path.exists(prefix.unix_path(unused)):
+            failures.append(f"the upgrade made {unused}")
     failures += check_class_registration(prefix, identifiers, "HKLM\\Software\\Classes", chosen)
     if settings(prefix) != options.receiver:
         failures.append(f"the plug-in settings are gone: RemoteHost is {settings(prefix)!r}")
+    if prefix.pending_renames() is not None:
+        failures.append(f"for the next start of Windows: {prefix.pending_renames()}")
     return failures
 
 
-def check_held_plugin(options, folder, prefix, package, plugin):
+def check_held_plugin(options, prefix, package, plugin):
     """While a program holds PLUGIN, the silent setup of PACKAGE stops before it changes
     anything, with the in-use status and the file named in its log."""
-    held = os.path.join(folder, "held")
-    release = os.path.join(folder, "release")
-    holder = subprocess.Popen([WINE64, options.holder, plugin, windows_path(held),
-                               windows_path(release), "120"], env=prefix.wine64.environment,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-    try:
-        deadline = time.monotonic() + 60
-        while not os.path.exists(held) and holder.poll() is None and time.monotonic() < deadline:
-            time.sleep(0.05)
-        if not os.path.exists(held):
-            return [f"the holder did not open {plugin}"]
-        status = prefix.wine32.run(windows_path(package.setup), "/S", timeout=300).returncode
-    finally:
-        open(release, "w").close()
-        holder.wait(timeout=60)
-    prefix.wait_idle()
+    with prefix.holding(options.holder, plugin):
+        status = prefix.run_setup(package.setup, "/S")
     failures = []
     if status != EXIT_IN_USE:
         failures.append(f"the setup ended with status {status} while {plugin} was held, "
@@ -373,25 +238,19 @@ def check_held_plugin(options, folder, prefix, package, plugin):
     return failures
 
 
-def setup_log(prefix):
-    """The texts of the setup's log files in the prefix."""
-    return [open(os.path.join(root, name), encoding="latin-1").read()
-            for root, _, names in os.walk(prefix.drive_c("users")) for name in names
-            if name == f"{PRODUCT} setup.log"]
-
-
 def case_current_user(options, folder, prefix, identifiers):
-    package = Package(options.source, folder, options.version, options.bin32, options.bin64)
-    status = prefix.run_setup(package.setup, "/S", "/CURRENTUSER")
+    package = shared_package(options, "current")
+    status = prefix.run_setup(package.setup, "/S", "/CURRENTUSER", "/LANG=de")
     if status != 0:
         return [f"the setup ended with status {status}"]
-    # Wine names the user's profile folder after the Unix user.
-    profile = next(n for n in os.listdir(prefix.drive_c("users")) if n != "Public")
-    installed = f"C:\\users\\{profile}\\AppData\\Local\\Programs\\{PRODUCT}"
+    installed = f"C:\\users\\{prefix.profile()}\\AppData\\Local\\Programs\\{PRODUCT}"
     failures = check_files(prefix, installed, package)
-    failures += check_entry(entry_of(prefix, "HKCU"), options.version, installed)
+    failures += check_entry(entry_of(prefix, "HKCU"), options.version, installed, "de")
+    failures += check_start_menu(prefix, False, installed, "de", package.watch())
     if entry_of(prefix, "HKLM") is not None:
         failures.append("an uninstall entry for all users")
+    if os.path.exists(start_menu(prefix, True)):
+        failures.append("a Start-menu folder for all users")
     # Wine shows the user's classes to no host, so the keys themselves are checked.
     for key in identifiers.keys():
         if prefix.tree(f"HKCU\\Software\\Classes\\{key}") is None:
@@ -410,18 +269,27 @@ def case_current_user(options, folder, prefix, identifiers):
     if failures:
         return failures
 
+    # The uninstaller speaks the setup's language.
+    failures += check_uninstall_while_held(options, prefix, identifiers, installed, "HKCU", False,
+                                           "Diese Plug-ins werden von einem Programm verwendet")
     status = prefix.uninstall(entry_of(prefix, "HKCU"))
     if status != 0:
         failures.append(f"the uninstaller ended with status {status}")
     failures += [f"left after uninstalling: {item}" for item in
-                 left_behind(prefix, identifiers, prefix.drive_c(*installed[3:].split("\\")),
+                 left_behind(prefix, identifiers, prefix.unix_path(installed),
                              ["HKCU\\Software\\Classes"])]
     return failures
 
 
 def case_failed_registration(options, folder, prefix, identifiers):
-    package = Package(options.source, folder, options.version, options.bin32, options.bin64,
-                      broken="64/Scenara.out.dll")
+    # The start of a DLL only: the system refuses to load it.
+    broken = os.path.join(folder, "Scenara.out.dll")
+    with open(os.path.join(options.bin64, "Scenara.out.dll"), "rb") as whole:
+        start = whole.read(4096)
+    with open(broken, "wb") as truncated:
+        truncated.write(start)
+    package = Package(options, os.path.join(folder, "stage"), options.version,
+                      replace={"64/Scenara.out.dll": broken})
     status = prefix.run_setup(package.setup, "/S")
     failures = []
     if status != EXIT_REGISTRATION:
@@ -430,37 +298,402 @@ def case_failed_registration(options, folder, prefix, identifiers):
         failures.append(f"no message in the setup's log: {setup_log(prefix)}")
     # The 32-bit plug-ins were registered before the broken one failed: undone too.
     failures += [f"left: {item}" for item in
-                 left_behind(prefix, identifiers, prefix.drive_c("Program Files", PRODUCT),
+                 left_behind(prefix, identifiers, prefix.unix_path(ALL_USERS_FOLDER),
                              ["HKLM\\Software\\Classes", "HKCU\\Software\\Classes"])]
     return failures
 
 
+def case_unusable_folders(options, folder, prefix, identifiers):
+    package = shared_package(options, "current")
+    with open(prefix.drive_c("afile"), "w") as out:
+        out.write("a file, not a folder\n")
+    # R: is a place nobody may write to; Q: is no drive at all.
+    dosdevices = os.path.join(prefix.path, "dosdevices")
+    os.symlink("/sys", os.path.join(dosdevices, "r:"))
+    assert not os.path.lexists(os.path.join(dosdevices, "q:"))
+    longest = max(len(name) for name in package.expected_files())
+    limit = "C:\\Lighting\\" + "q" * (259 - len("C:\\Lighting\\") - 1 - longest)
+    too_long = limit + "q"
+    cases = [
+        ("C:\\afile", "C:\\afile cannot be used: C:\\afile is a file, not a folder."),
+        ("C:\\afile\\sub", "C:\\afile\\sub cannot be used: C:\\afile is a file, not a folder."),
+        ("Q:\\missing\\plugins", "Q:\\missing\\plugins cannot be used: there is no drive Q:."),
+        ("R:\\plugins", "The setup cannot write to R:\\plugins. Choose another folder, or run "
+                        "the setup as administrator."),
+        ("C:\\Light|ing", "C:\\Light|ing cannot be used: a folder's name cannot hold the "
+                          "character |."),
+        (too_long, f"{too_long} cannot be used: its name is too long. The path of "
+                   f"tools\\try-interface-output.script in it would have 260 characters, and "
+                   f"Windows takes at most 259. Choose a shorter folder."),
+    ]
+    failures = []
+    for chosen, message in cases:
+        status = prefix.run_setup(package.setup, "/S", f"/D={chosen}")
+        log = setup_log(prefix)
+        if status != EXIT_FOLDER or [message + "\n"] != log:
+            failures.append(f"/D={chosen}: status {status} (not {EXIT_FOLDER}), log {log}, "
+                            f"not {message!r}")
+    failures += [f"left by a refused folder: {item}" for item in
+                 left_behind(prefix, identifiers, prefix.unix_path(ALL_USERS_FOLDER),
+                             ["HKLM\\Software\\Classes", "HKCU\\Software\\Classes"])]
+    for path in ("Lighting", "afile\\sub"):
+        if os.path.isdir(prefix.drive_c(*path.split("\\"))):
+            failures.append(f"a refused folder was made: C:\\{path}")
+    # At the limit it is taken.
+    status = prefix.run_setup(package.setup, "/S", f"/D={limit}")
+    if status != 0:
+        failures.append(f"the setup into {len(limit)} characters ended with status {status}")
+    failures += check_files(prefix, limit, package)
+    return failures
+
+
+def case_killed_setup(options, folder, prefix, identifiers):
+    slow = Package(options, os.path.join(folder, "stage"), options.version,
+                   replace={"64/Scenara.out.dll": options.slow_registration})
+    current = shared_package(options, "current")
+    failures = []
+    for repair in (False, True):
+        registering = os.path.join(folder, f"registering-{repair}")
+        registered = os.path.join(folder, f"registered-{repair}")
+        environment = dict(DMX_REGISTERING=windows_path(registering),
+                           DMX_REGISTERED=windows_path(registered))
+        setup = subprocess.Popen([prefix.wine32.loader, windows_path(slow.setup), "/S"],
+                                 env=dict(prefix.environment, **environment),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        if not wait_until(lambda: os.path.exists(registering), 120):
+            setup.kill()
+            return failures + ["the setup did not come to the slow registration"]
+        # Switched off, as it were, in the middle of the registrations.
+        setup.kill()
+        setup.wait()
+        open(registered, "w").close()
+        prefix.wait_idle()
+        entry = entry_of(prefix, "HKLM")
+        if entry is None or not os.path.exists(prefix.unix_path(ALL_USERS_FOLDER +
+                                                                "\\uninstall.exe")):
+            return failures + [f"the stopped setup left no entry with its uninstaller: {entry}"]
+        if not repair:
+            status = prefix.uninstall(entry)
+            if status != 0:
+                failures.append(f"the uninstaller of the stopped setup ended with {status}")
+            failures += [f"left by the uninstaller of the stopped setup: {item}" for item in
+                         left_behind(prefix, identifiers, prefix.unix_path(ALL_USERS_FOLDER),
+                                     ["HKLM\\Software\\Classes", "HKCU\\Software\\Classes"])]
+    status = prefix.run_setup(current.setup, "/S")
+    if status != 0:
+        return failures + [f"the setup after the stopped one ended with status {status}"]
+    failures += check_files(prefix, ALL_USERS_FOLDER, current)
+    failures += check_entry(entry_of(prefix, "HKLM"), options.version, ALL_USERS_FOLDER)
+    failures += check_class_registration(prefix, identifiers, "HKLM\\Software\\Classes",
+                                         ALL_USERS_FOLDER)
+    return failures
+
+
+def run_entry(prefix, link, *, environment=None, on_desktop=None, timeout=120):
+    """Runs a Start-menu entry's command as the shell would, its console's text gathered in a
+    file: (status, text). ON_DESKTOP: a display for the windows it shows."""
+    command = [prefix.wine32.loader, "cmd", "/c", link["target"]]
+    env = dict(prefix.environment, **(environment or {}))
+    if on_desktop:
+        command = [prefix.wine32.loader, "explorer", "/desktop=dmx-sample,1024x768",
+                   "cmd", "/c", link["target"]]
+        env["DISPLAY"] = on_desktop
+    with tempfile.TemporaryFile() as out:
+        status = subprocess.run(command, env=env, cwd=prefix.unix_path(link["folder"]),
+                                stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                timeout=timeout).returncode
+        out.seek(0)
+        return status, out.read().decode("utf-8", "replace").replace("\r\n", "\n")
+
+
+def expected_text(name, **values):
+    with open(os.path.join(HERE, name), encoding="utf-8") as expected:
+        text = expected.read()
+    for key, value in values.items():
+        text = text.replace("{" + key + "}", value)
+    return text
+
+
+def differences(what, got, want):
+    """The texts line by line, without the blanks at the ends of lines."""
+    got, want = ("".join(line.rstrip() + "\n" for line in text.splitlines())
+                 for text in (got, want))
+    if got == want:
+        return []
+    return [f"{what}:\n--- printed\n{got}--- expected\n{want}---"]
+
+
+def levels(frame):
+    return list(frame[9:17])
+
+
+def case_start_menu(options, folder, prefix, identifiers):
+    package = shared_package(options, "current")
+    status = prefix.run_setup(package.setup, "/S")
+    if status != 0:
+        return [f"the setup ended with status {status}"]
+    failures = check_start_menu(prefix, True, ALL_USERS_FOLDER, "en", package.watch())
+    if failures:
+        return failures
+    menu = start_menu(prefix, True)
+    links = {name: read_link(os.path.join(menu, f"{name}.lnk")) for name in LINKS["en"]
+             if os.path.exists(os.path.join(menu, f"{name}.lnk"))}
+
+    # The guides open as any document does, each from its entry.
+    for name in ("User guide (English)", "Benutzerhandbuch (Deutsch)"):
+        lnk = f"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\{PRODUCT}\\{name}.lnk"
+        prefix.wine64.run("start", "/wait", lnk)
+    wanted = [f"{ALL_USERS_FOLDER}\\{GUIDES['en']}", f"{ALL_USERS_FOLDER}\\{GUIDES['de']}"]
+    if not wait_until(lambda: [p.lower() for p in prefix.opened()] ==
+                      [p.lower() for p in wanted], 30):
+        failures.append(f"the guides' entries opened {prefix.opened()}, not {wanted}")
+
+    # The network sample, its frames on the Linux side of loopback.
+    receiver = Receiver("127.0.0.1")
+    try:
+        status, text = run_entry(prefix, links["Try the network output"])
+    finally:
+        receiver.stop()
+    failures += differences("the network sample", text,
+                            expected_text("try-network-output.expected"))
+    frames = [d for d in receiver.datagrams if len(d) == 521 and d.startswith(b"ESDD")]
+    highest = [max(levels(f)[c] for f in frames) for c in range(8)] if frames else []
+    if len(frames) != 73 or highest != [255] * 8 or levels(frames[-1]) != [0] * 8:
+        failures.append(f"the network sample sent {len(frames)} frames, channels 1-8 at most "
+                        f"{highest}, last {levels(frames[-1]) if frames else None}")
+    if package.watch():
+        failures += check_watched(prefix, links)
+
+    display, display_name = start_display()
+    try:
+        # The card sample without the maker's files says which it needs.
+        prefix.wine64.run("reg", "add", f"{SAMPLE_SETTINGS}\\Veltrano.out", "/v", "CardType",
+                          "/d", "3", "/f")
+        status, text = run_entry(prefix, links["Try the interface output"],
+                                 on_desktop=display_name)
+        failures += differences("the card sample without the maker's files", text,
+                                expected_text("try-interface-output.missing.expected"))
+        # On the simulated machine, with its stand-ins of the maker's files beside the plug-in.
+        win32 = prefix.unix_path(ALL_USERS_FOLDER + "\\win32")
+        for name in ("USBDMXVB.DLL", "dmxsim.dll"):
+            shutil.copy(os.path.join(options.sim32, name), os.path.join(win32, name))
+        machine = os.path.join(folder, "usb.ini")
+        with open(machine, "w") as out:
+            out.write("[usb]\nidentification=11\n")
+        summary = os.path.join(folder, "summary.txt")
+        status, text = run_entry(prefix, links["Try the interface output"], on_desktop=display_name,
+                                 environment={"DMXSIM_CONFIG": windows_path(machine),
+                                              "DMXSIM_SUMMARY": windows_path(summary)})
+        failures += differences("the card sample on the simulated machine", text,
+                                expected_text("try-interface-output.simulated.expected"))
+        # The chase reached the interface (the timer, not the chase, sets how many frames).
+        said = open(summary, encoding="utf-8").read() if os.path.exists(summary) else ""
+        if not re.search(r"USB interface \(identification 11\): \d+ commands, [1-9]\d* frames",
+                         said):
+            failures.append(f"the simulated interface received: {said!r}")
+    finally:
+        display.terminate()
+        display.wait()
+
+    # A network plug-in that is not registered for 32-bit programs: the sample says what to do.
+    prefix.wine32.run("regsvr32", "/s", "/u", f"{ALL_USERS_FOLDER}\\win32\\Scenara.out.dll")
+    status, text = run_entry(prefix, links["Try the network output"])
+    failures += differences("the network sample without its plug-in", text,
+                            expected_text("try-network-output.unregistered.expected"))
+    return failures
+
+
+def check_watched(prefix, links):
+    """The watch entry's receiver, listening in the same prefix, shows the network sample's
+    frames."""
+    watched = os.path.join(prefix.folder, "watched.txt")
+    command = [prefix.wine32.loader, "cmd", "/c", links["Watch the network output"]["target"]]
+    with open(watched, "wb") as out:
+        listening = subprocess.Popen(command, env=prefix.environment, stdin=subprocess.DEVNULL,
+                                     stdout=out, stderr=subprocess.STDOUT)
+    try:
+        if not wait_until(lambda: "listening on" in open(watched, errors="replace").read(), 60):
+            return [f"the watch entry did not listen: {open(watched, errors='replace').read()}"]
+        run_entry(prefix, links["Try the network output"])
+        if not wait_until(lambda: open(watched, errors="replace").read().count(" from ") >= 73,
+                          30):
+            return [f"the watch entry saw: {open(watched, errors='replace').read()}"]
+        return []
+    finally:
+        # It listens until stopped: the prefix's programs end with its server.
+        prefix.close()
+        listening.wait(timeout=60)
+
+
+def pages_case(language, display_language, other, refused):
+    """The setup through its pages in LANGUAGE, chosen on the first page over OTHER, which the
+    display's language DISPLAY_LANGUAGE preselects; a folder REFUSED first; then the uninstaller
+    from the Start menu."""
+
+    def case(options, folder, prefix_unused, identifiers):
+        return check_pages(options, folder, identifiers, language, display_language, other,
+                           refused)
+    return case
+
+
+def check_pages(options, folder, identifiers, language, display_language, other, refused):
+    os.makedirs(os.path.join(folder, "pages"))
+    prefix = Prefix(options.prefix, os.path.join(folder, "pages"), display_language)
+    names = {"en": "English", "de": "Deutsch"}
+    chosen = "C:\\Lighting\\Plug-ins"
+    try:
+        package = shared_package(options, "current")
+        with open(prefix.drive_c("afile"), "w") as out:
+            out.write("a file, not a folder\n")
+        display, display_name = start_display()
+        try:
+            open_guide = "1" if language == "en" else "0"
+            setup, ok = run_pilot(prefix, display_name, options.pilot, [
+                "box", f"select 1002 {names[language]}", "press 1",
+                "page", "press 1",            # welcome
+                "page", "press 1",            # who
+                "page", f"type 1019 {refused}", "press 1",
+                "box", "press 1",             # the folder refused
+                "dump", f"type 1019 {chosen}", "press 1",
+                "page", f"check 1203 {open_guide}", "press 1",
+                "end"], windows_path(package.setup))
+            if not ok:
+                return [f"the setup's pages:\n{setup}"]
+            failures = check_files(prefix, chosen, package)
+            failures += check_entry(entry_of(prefix, "HKLM"), options.version, chosen, language)
+            failures += check_start_menu(prefix, True, chosen, language, package.watch())
+            opened = [f"{chosen}\\{GUIDES[language]}"] if language == "en" else []
+            if not wait_until(lambda: prefix.opened() == opened, 30):
+                failures.append(f"the finish page opened {prefix.opened()}, not {opened}")
+            if failures:
+                return failures
+            over = ""
+            if language == "de":
+                # The setup again, over the installed version, while a program holds a plug-in:
+                # Cancel leaves it as it is.
+                with prefix.holding(options.holder, f"{chosen}\\win32\\Scenara.out.dll"):
+                    over, ok = run_pilot(prefix, display_name, options.pilot, [
+                        "box", f"select 1002 {names[language]}", "press 1",
+                        "page", "press 1", "page", "press 1", "page", "press 1",
+                        "box", "press 2", "end"], windows_path(package.setup))
+                if not ok:
+                    return [f"the setup's pages over the installed version:\n{over}"]
+                failures += check_files(prefix, chosen, package)
+                failures += check_entry(entry_of(prefix, "HKLM"), options.version, chosen,
+                                        language)
+                over = "== the setup again, while a program holds a plug-in\n" + over
+
+            menu = start_menu(prefix, True)
+            uninstaller = next(name for name, target in LINKS[language].items()
+                               if target == "uninstall.exe")
+            link = read_link(os.path.join(menu, f"{uninstaller}.lnk"))
+            plugin = f"{chosen}\\win64\\Veltrano.out.dll"
+            answer = "4" if language == "en" else "2"  # Retry once the program lets go; Cancel
+            with prefix.holding(options.holder, plugin) as (release, held):
+                removal, ok = run_pilot(prefix, display_name, options.pilot, [
+                    "page", "press 1",        # confirm
+                    "box", f"touch {windows_path(release)}", f"gone {windows_path(held)}",
+                    f"press {answer}",
+                    *(["page", "press 1"] if language == "en" else []),
+                    "end"], link["target"])
+            if not ok:
+                return [f"the uninstaller's pages:\n{removal}"]
+            if language == "de":
+                # Cancelled: nothing changed; the next time it goes through.
+                failures += check_files(prefix, chosen, package)
+                again, ok = run_pilot(prefix, display_name, options.pilot, [
+                    "page", "press 1", "page", "press 1", "end"], link["target"])
+                removal += again
+                if not ok:
+                    return failures + [f"the uninstaller's pages:\n{again}"]
+        finally:
+            display.terminate()
+            display.wait()
+        wait_until(lambda: not os.path.exists(prefix.unix_path(chosen)), 60)
+        failures += [f"left after uninstalling: {item}" for item in
+                     left_behind(prefix, identifiers, prefix.unix_path(chosen),
+                                 ["HKLM\\Software\\Classes", "HKCU\\Software\\Classes"])]
+        got = normalised(setup + over + "== the uninstaller\n" + removal, options.version)
+        failures += differences(f"the pages in {names[language]}", got,
+                                expected_text(f"pages.{language}.expected"))
+        return failures
+    finally:
+        prefix.close()
+
+
 CASES = {"all-users": case_all_users, "upgrade": case_upgrade,
-         "current-user": case_current_user, "failed-registration": case_failed_registration}
+         "current-user": case_current_user, "failed-registration": case_failed_registration,
+         "unusable-folders": case_unusable_folders, "killed-setup": case_killed_setup,
+         "start-menu": case_start_menu,
+         "pages-en": pages_case("en", "de_DE.UTF-8", "de", "C:\\afile"),
+         "pages-de": pages_case("de", "en_US.UTF-8", "en", "Q:\\fehlt")}
+# The cases that get a network of their own, with loopback alone: their programs listen and send
+# on 127.0.0.1 port 3333, as on a user's computer.
+PRIVATE_NETWORK = {"start-menu"}
+OWN_PREFIX = {"pages-en", "pages-de"}
+
+
+def in_private_network():
+    """Runs this program again in a network namespace of its own (as root a plain one, else one
+    owned by a user namespace); its status, or None when none can be made."""
+    for unshare in (["unshare", "-n"], ["unshare", "-rn"]):
+        probe = subprocess.run([*unshare, "true"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        if probe.returncode == 0:
+            environment = dict(os.environ, DMX_PRIVATE_NETWORK="1")
+            return subprocess.run([*unshare, "sh", "-c", 'ip link set lo up && exec "$@"', "sh",
+                                   sys.executable, *sys.argv], env=environment).returncode
+    return None
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--bin32", required=True)
-    parser.add_argument("--bin64", required=True)
-    parser.add_argument("--version", required=True)
+    parser.add_argument("case", choices=["prepare", *sorted(CASES)])
+    parser.add_argument("--prefix", required=True, help="the prepared prefix")
+    parser.add_argument("--test-bin", required=True, help="the test programs of the 64-bit build")
+    parser.add_argument("--source")
+    parser.add_argument("--build32", help="the 32-bit build's folder")
+    parser.add_argument("--bin64")
+    parser.add_argument("--version")
     parser.add_argument("--receiver", default="127.0.0.83")
-    parser.add_argument("--holder", required=True, help="dmx_file_holder.exe")
     options = parser.parse_args()
+    options.prefix = os.path.abspath(options.prefix)
+    test_bin = options.test_bin
+    options.holder = os.path.join(test_bin, "dmx_file_holder.exe")
+    options.pilot = os.path.join(test_bin, "dmx_setup_pilot.exe")
+    options.slow_registration = os.path.join(test_bin, "dmx_slow_registration.dll")
+    options.bin32 = os.path.join(options.build32, "bin")
+    options.sim32 = os.path.join(options.build32, "sim-bin")
+    options.samples32 = os.path.join(options.build32, "windows-samples")
     for bin_folder in (options.bin32, options.bin64):
         missing = [n for n in PLUGINS if not os.path.exists(os.path.join(bin_folder, n))]
         if missing:
             print(f"skipped: {', '.join(missing)} not built in {bin_folder}")
             return SKIP
+    if options.case == "prepare":
+        prepare_prefix(options.prefix, os.path.join(test_bin, "dmx_open_recorder.exe"))
+        make_shared_packages(options)
+        return 0
+    if options.case in PRIVATE_NETWORK and os.environ.get("DMX_PRIVATE_NETWORK") != "1":
+        status = in_private_network()
+        if status is None:
+            print("skipped: no network namespace can be made here")
+            return SKIP
+        return status
     identifiers = Identifiers(options.source)
     with tempfile.TemporaryDirectory(prefix="dmx-installer-") as folder:
-        prefix = Prefix(folder)
+        prefix = None if options.case in OWN_PREFIX else Prefix(options.prefix, folder)
         try:
             failures = CASES[options.case](options, folder, prefix, identifiers)
+            # Whatever the case did, nothing waits for a restart of Windows.
+            if prefix is not None and prefix.pending_renames() is not None:
+                failures.append(f"for the next start of Windows: {prefix.pending_renames()}")
+        except AssertionError as error:
+            failures = [str(error)]
         finally:
-            prefix.close()
+            if prefix is not None:
+                prefix.close()
     for failure in failures:
         print("FAIL " + failure)
     print(f"{options.case}: {'ok' if not failures else 'failed'}")
