@@ -18,15 +18,15 @@ DatagramSocket::DatagramSocket(std::unique_ptr<SocketCalls> calls,
 }
 
 DatagramSocket::~DatagramSocket() {
+  lookup_.reset();  // its answer must not reach a socket that is gone
   Close();
 }
 
 void DatagramSocket::SetRemoteHost(const std::string& host) {
-  if (host != remoteHost_) {
-    resolved_ = false;
-    resolveFailure_.reset();
-  }
+  if (host == remoteHost_) return;
   remoteHost_ = host;
+  ForgetAddress();
+  if (open_) BeginResolvingQuietly();
 }
 
 void DatagramSocket::Open() {
@@ -44,15 +44,13 @@ void DatagramSocket::Open() {
     calls_->Close();
     throw calls_->Failure("Cannot watch the socket", code);
   }
-  if (family != family_) {
-    resolved_ = false;
-    resolveFailure_.reset();
-  }
+  if (family != family_) ForgetAddress();
   family_ = family;
   open_ = true;
   ++opens_;
   pending_ = false;
   haveSender_ = false;
+  BeginResolvingQuietly();
 }
 
 void DatagramSocket::Close() {
@@ -60,26 +58,85 @@ void DatagramSocket::Close() {
   open_ = false;
   pending_ = false;
   haveSender_ = false;
+  haveRefused_ = false;
 }
 
 std::uint16_t DatagramSocket::LocalPort() const {
   return open_ ? calls_->LocalPort() : 0;
 }
 
-void DatagramSocket::Resolve() {
-  if (resolveFailure_ && clock_.Counter() - resolveFailedAt_ < clock_.Frequency()) {
-    throw *resolveFailure_;
-  }
-  try {
-    remote_ = calls_->Resolve(remoteHost_, settings_.remotePort, family_);
-  } catch (const RuntimeError& error) {
-    // Timed from the answer, so a lookup that waited out its time-out still spares the next.
-    resolveFailure_ = error;
-    resolveFailedAt_ = clock_.Counter();
-    throw;
-  }
+std::int64_t DatagramSocket::Counts(std::uint32_t milliseconds) const {
+  return clock_.Frequency() * milliseconds / 1000;
+}
+
+void DatagramSocket::ForgetAddress() {
+  lookup_.reset();
+  resolved_ = false;
   resolveFailure_.reset();
+  failures_ = 0;
+  haveRefused_ = false;
+}
+
+bool DatagramSocket::Resting() const {
+  if (!resolveFailure_) return false;
+  std::uint32_t pause = kFirstRetryPauseMilliseconds;
+  for (int i = 1; i < failures_ && pause < kLongestRetryPauseMilliseconds; ++i) pause *= 2;
+  if (pause > kLongestRetryPauseMilliseconds) pause = kLongestRetryPauseMilliseconds;
+  return clock_.Counter() - resolveFailedAt_ < Counts(pause);
+}
+
+void DatagramSocket::BeginResolving() {
+  if (resolved_ || lookup_ || Resting()) return;
+  if (std::optional<Endpoint> address =
+          calls_->AddressAtOnce(remoteHost_, settings_.remotePort, family_)) {
+    remote_ = *address;
+    resolved_ = true;
+    resolveFailure_.reset();
+    failures_ = 0;
+    return;
+  }
+  lookup_ =
+      calls_->StartLookup(remoteHost_, settings_.remotePort, family_, [this] { OnLookupEnded(); });
+  lookupBegan_ = clock_.Counter();
+}
+
+// Where no caller waits for it: what fails here fails again at the next send, which reports it.
+void DatagramSocket::BeginResolvingQuietly() {
+  try {
+    BeginResolving();
+  } catch (const RuntimeError&) {
+  }
+}
+
+void DatagramSocket::TakeAnswer() {
+  LookupAnswer answer = lookup_->Answer();
+  lookup_.reset();
+  if (answer.failure) {
+    // Timed from the answer, so a lookup that waited out its time-out still spares the next.
+    resolveFailure_ = std::move(answer.failure);
+    resolveFailedAt_ = clock_.Counter();
+    ++failures_;
+    haveRefused_ = false;
+    return;
+  }
+  remote_ = answer.address;
   resolved_ = true;
+  resolveFailure_.reset();
+  failures_ = 0;
+}
+
+// On the host's thread, when the lookup has answered and no send has taken the answer yet.
+void DatagramSocket::OnLookupEnded() {
+  if (!lookup_) return;
+  TakeAnswer();
+  if (!resolved_ || !open_ || !haveRefused_) return;
+  haveRefused_ = false;
+  try {
+    SendTo(refused_, remote_);
+  } catch (const RuntimeError& error) {
+    if (trace_)
+      trace_("Sending the datagram that waited for the receiver's address failed: " + error.Text());
+  }
 }
 
 void DatagramSocket::SendTo(std::span<const std::uint8_t> datagram, const Endpoint& to) {
@@ -97,7 +154,25 @@ void DatagramSocket::Send(std::span<const std::uint8_t> datagram) {
     throw RuntimeError(socket_error::kBadState,
                        "The socket is closed: cannot send to '" + remoteHost_ + "'");
   }
-  if (!resolved_) Resolve();
+  if (!resolved_) {
+    if (!lookup_ && Resting()) throw *resolveFailure_;
+    BeginResolving();
+  }
+  if (!resolved_) {
+    const std::int64_t waited = clock_.Counter() - lookupBegan_;
+    const std::int64_t left = Counts(kLookupWaitMilliseconds) - waited;
+    const auto milliseconds = left > 0
+                                  ? static_cast<std::uint32_t>(
+                                        (left * 1000 + clock_.Frequency() - 1) / clock_.Frequency())
+                                  : 0u;
+    if (!lookup_->Wait(milliseconds)) {
+      refused_.assign(datagram.begin(), datagram.end());
+      haveRefused_ = true;
+      throw calls_->LookupNotAnswered(remoteHost_);
+    }
+    TakeAnswer();
+    if (!resolved_) throw *resolveFailure_;
+  }
   SendTo(datagram, remote_);
 }
 

@@ -1,6 +1,7 @@
-// The UDP socket of both systems: its states, the receiver's address resolved when first needed
-// and kept until the host text changes, sending with retry, one datagram per announcement, and
-// the sender of the datagram read last. The system's own calls come from a SocketCalls.
+// The UDP socket of both systems: its states, the receiver's address found away from the host's
+// thread and kept until the host text changes, sending with retry, one datagram per
+// announcement, and the sender of the datagram read last. The system's own calls come
+// from a SocketCalls.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/runtime_error.h"
 #include "platform/clock.h"
@@ -27,14 +29,25 @@ class DatagramSocket : public UdpSocket {
   DatagramSocket(const DatagramSocket&) = delete;
   DatagramSocket& operator=(const DatagramSocket&) = delete;
 
+  // How long a send waits for the lookup of the receiver's name, counted from the lookup's
+  // start: enough for a name in the hosts file or a resolver's cache, short enough for a frame.
+  static constexpr std::uint32_t kLookupWaitMilliseconds = 30;
+  // The pause after a failed lookup before the next, doubled after each failure up to the last.
+  static constexpr std::uint32_t kFirstRetryPauseMilliseconds = 1000;
+  static constexpr std::uint32_t kLongestRetryPauseMilliseconds = 30000;
+
+  // A new text is looked up at once while the socket is open, else at the next Open.
   void SetRemoteHost(const std::string& host) override;
   std::string RemoteHost() const override { return remoteHost_; }
   std::int32_t State() const override { return open_ ? kOpen : kClosed; }
   void Open() override;
   void Close() override;
-  // A host that failed to resolve is not asked of the resolver again for a second: a name
-  // server that does not answer would hold up every send for its time-out. Until then the
-  // send fails at once with the same error; a new host text is resolved at once.
+  // An address is used at once. A name is looked up on a thread of its own (started at Open,
+  // at a new text, or here), and a send waits for it only until kLookupWaitMilliseconds after
+  // its start; after that it fails at once with the resolver's "try again", and the latest
+  // datagram so refused is sent when the address comes. A failed lookup is repeated only after
+  // a pause that grows from a second to half a minute; until then a send fails at once with its
+  // error. A new host text is looked up afresh.
   void Send(std::span<const std::uint8_t> datagram) override;
   std::size_t ReadDatagram(std::span<std::uint8_t> buffer) override;
   void SendToSender(std::span<const std::uint8_t> datagram) override;
@@ -44,9 +57,18 @@ class DatagramSocket : public UdpSocket {
 
  private:
   void OnReadable();
-  void Resolve();
+  // Starts finding the receiver's address unless it is known, being looked up, or resting
+  // after a failure. Raises for a host text that cannot be an address or a name.
+  void BeginResolving();
+  void BeginResolvingQuietly();
+  bool Resting() const;
+  void ForgetAddress();
+  // The answer of the lookup, taken over from it.
+  void TakeAnswer();
+  void OnLookupEnded();
   void SendTo(std::span<const std::uint8_t> datagram, const Endpoint& to);
   void TraceHandlerFailure(const std::string& what) const;
+  std::int64_t Counts(std::uint32_t milliseconds) const;
 
   std::unique_ptr<SocketCalls> calls_;
   UdpSocketSettings settings_;
@@ -61,9 +83,17 @@ class DatagramSocket : public UdpSocket {
   // The remote endpoint, resolved for remoteHost_ and the socket's family.
   bool resolved_ = false;
   Endpoint remote_;
-  // The last failure to resolve remoteHost_, and the counter when it came.
+  // The lookup of remoteHost_ running, and the counter when it began.
+  std::unique_ptr<AddressLookup> lookup_;
+  std::int64_t lookupBegan_ = 0;
+  // The last failure to resolve remoteHost_, the counter when it came, and the failures since
+  // the text was new or last resolved.
   std::optional<RuntimeError> resolveFailure_;
   std::int64_t resolveFailedAt_ = 0;
+  int failures_ = 0;
+  // The latest datagram a send refused while the lookup ran, to go out when it answers.
+  std::vector<std::uint8_t> refused_;
+  bool haveRefused_ = false;
 
   bool pending_ = false;  // an announced datagram not read yet
   bool haveSender_ = false;

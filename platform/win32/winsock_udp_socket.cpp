@@ -5,6 +5,10 @@
 
 #include <mswsock.h>
 
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "base/runtime_error.h"
@@ -27,17 +31,104 @@ void IgnoreUnreachablePorts(SOCKET socket) {
            nullptr);
 }
 
+// A try again is the socket control's own error; any other failed lookup is "host not found".
+std::int32_t ResolverNumber(int status) {
+  return status == WSATRY_AGAIN ? socket_error::kTryAgain : socket_error::kHostNotFound;
+}
+
+constexpr sockets::ResolverWords kResolverWords{&ResolverErrorText, &ResolverNumber, WSATRY_AGAIN};
+
+// A lookup's question and answer, shared by the socket and the worker that answers it, which
+// may outlive the socket and the plug-in's last use by the host.
+struct LookupState {
+  // Read by the worker alone.
+  std::string host;
+  std::uint16_t port = 0;
+  sockets::Family family = sockets::Family::kNone;
+  HWND window = nullptr;  // told when the answer is there
+  UINT message = 0;
+  HMODULE module = nullptr;  // the worker's reference on this plug-in
+
+  HANDLE answered = nullptr;  // set once the answer is written
+  sockets::LookupAnswer answer;
+  LONG references = 2;  // the worker's and the socket's
+};
+
+void Release(LookupState* state) {
+  if (InterlockedDecrement(&state->references) != 0) return;
+  CloseHandle(state->answered);
+  delete state;
+}
+
+// The worker holds a reference on the plug-in, so the host's unloading leaves its code in place
+// until the worker lets go of it on its way out: FreeLibraryAndExitThread returns nowhere.
+DWORD WINAPI Work(void* parameter) {
+  auto* state = static_cast<LookupState*>(parameter);
+  try {
+    state->answer.address =
+        sockets::ResolveRemoteAddress(state->host, state->port, state->family, kResolverWords);
+  } catch (const RuntimeError& error) {
+    state->answer.failure = error;
+  } catch (const std::exception& error) {
+    state->answer.failure =
+        RuntimeError(socket_error::kSocketError, std::string("Cannot look up: ") + error.what());
+  }
+  SetEvent(state->answered);
+  PostMessageW(state->window, state->message, 0, 0);
+  HMODULE module = state->module;
+  Release(state);
+  FreeLibraryAndExitThread(module, 0);
+}
+
+class WinsockLookup final : public sockets::AddressLookup {
+ public:
+  WinsockLookup(LookupState* state, std::function<void()> ended, WinsockLookup*& live)
+      : state_(state), ended_(std::move(ended)), live_(live) {
+    live_ = this;
+  }
+  ~WinsockLookup() override {
+    if (live_ == this) live_ = nullptr;
+    Release(state_);
+  }
+  WinsockLookup(const WinsockLookup&) = delete;
+  WinsockLookup& operator=(const WinsockLookup&) = delete;
+
+  bool Wait(std::uint32_t milliseconds) override {
+    return WaitForSingleObject(state_->answered, milliseconds) == WAIT_OBJECT_0;
+  }
+
+  sockets::LookupAnswer Answer() override { return state_->answer; }
+
+  // On the host's thread, at the worker's message: the lookup's end, told once.
+  void Ended() {
+    if (told_ || !Wait(0)) return;
+    told_ = true;
+    const std::function<void()> ended = ended_;  // the call may destroy this lookup
+    if (ended) ended();
+  }
+
+ private:
+  LookupState* state_;
+  std::function<void()> ended_;
+  WinsockLookup*& live_;
+  bool told_ = false;
+};
+
 // The socket calls of Windows over one Winsock socket, announced to a window's message.
 class WinsockSocketCalls final : public sockets::SocketCalls {
  public:
   explicit WinsockSocketCalls(MessageWindow& window)
-      : window_(window), message_(window.AddMessage([this](WPARAM wParam, LPARAM lParam) {
-          OnNotification(wParam, lParam);
+      : window_(window),
+        message_(window.AddMessage(
+            [this](WPARAM wParam, LPARAM lParam) { OnNotification(wParam, lParam); })),
+        lookupMessage_(window.AddMessage([this](WPARAM, LPARAM) {
+          if (live_ != nullptr) live_->Ended();
         })) {}
 
   ~WinsockSocketCalls() override {
     Close();
     window_.RemoveMessage(message_);
+    window_.RemoveMessage(lookupMessage_);
   }
 
   WinsockSocketCalls(const WinsockSocketCalls&) = delete;
@@ -88,9 +179,38 @@ class WinsockSocketCalls final : public sockets::SocketCalls {
     }
   }
 
-  sockets::Endpoint Resolve(const std::string& host, std::uint16_t port,
-                            sockets::Family family) override {
-    return sockets::ResolveRemoteAddress(host, port, family, &ResolverErrorText);
+  std::optional<sockets::Endpoint> AddressAtOnce(const std::string& host, std::uint16_t port,
+                                                 sockets::Family family) override {
+    return sockets::LiteralRemoteAddress(host, port, family);
+  }
+
+  std::unique_ptr<sockets::AddressLookup> StartLookup(const std::string& host, std::uint16_t port,
+                                                      sockets::Family family,
+                                                      std::function<void()> ended) override {
+    auto* state = new LookupState{host, port, family, window_.Handle(), lookupMessage_};
+    state->answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD code = 0;
+    if (state->answered == nullptr) {
+      code = GetLastError();
+    } else if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                   reinterpret_cast<LPCWSTR>(&Work), &state->module)) {
+      code = GetLastError();
+    } else {
+      HANDLE thread = CreateThread(nullptr, 0, &Work, state, 0, nullptr);
+      if (thread != nullptr) {
+        CloseHandle(thread);
+        return std::make_unique<WinsockLookup>(state, std::move(ended), live_);
+      }
+      code = GetLastError();
+      FreeLibrary(state->module);
+    }
+    if (state->answered != nullptr) CloseHandle(state->answered);
+    delete state;
+    throw SocketError("Cannot look up '" + host + "'", static_cast<int>(code));
+  }
+
+  RuntimeError LookupNotAnswered(const std::string& host) const override {
+    return sockets::LookupNotAnsweredYet(host, kResolverWords);
   }
 
   int SendTo(std::span<const std::uint8_t> datagram, const sockets::Endpoint& to) override {
@@ -156,6 +276,8 @@ class WinsockSocketCalls final : public sockets::SocketCalls {
 
   MessageWindow& window_;
   UINT message_;
+  UINT lookupMessage_;
+  WinsockLookup* live_ = nullptr;  // the socket has one lookup at a time
   std::function<void()> onReadable_;
   SOCKET socket_ = INVALID_SOCKET;
   sockets::Family family_ = sockets::Family::kNone;
