@@ -182,7 +182,10 @@ std::size_t DatagramSocket::ReadDatagram(std::span<std::uint8_t> buffer) {
   Endpoint from;
   const int code = calls_->ReceiveFrom(buffer, count, from);
   pending_ = false;
-  if (code != 0) throw calls_->Failure("Cannot receive", code);
+  if (code != 0) {
+    receiveFailed_ = true;
+    throw calls_->Failure("Cannot receive", code);
+  }
   sender_ = from;
   haveSender_ = true;
   return count < buffer.size() ? count : buffer.size();
@@ -195,13 +198,22 @@ void DatagramSocket::SendToSender(std::span<const std::uint8_t> datagram) {
   SendTo(datagram, sender_);
 }
 
-// One datagram per announcement, so a flood of datagrams cannot starve the rest of the loop.
+// What waits, at most kDatagramsPerAnnouncement datagrams: reading one per announcement leaves
+// the rest to the next, which a busy system (Wine's above all) may not bring before the queue
+// overflows; reading all could starve the host's other work under a flood.
 void DatagramSocket::OnReadable() {
-  if (!open_) return;
+  for (int handled = 0; handled < kDatagramsPerAnnouncement; ++handled) {
+    if (!HandleOneDatagram()) return;
+  }
+}
+
+bool DatagramSocket::HandleOneDatagram() {
+  if (!open_) return false;
   const std::uint64_t opened = opens_;
   const std::optional<std::int32_t> length = calls_->PendingLength();
-  if (!length) return;
+  if (!length) return false;
   pending_ = true;
+  receiveFailed_ = false;
   try {
     if (onReceive_) onReceive_(*length);
   } catch (const RuntimeError& error) {
@@ -211,11 +223,15 @@ void DatagramSocket::OnReadable() {
   } catch (...) {
     TraceHandlerFailure("an exception of unknown type");
   }
-  // The handler may have closed the socket, or closed it and opened a new one.
-  if (open_ && opens_ == opened && pending_) {
+  // The handler may have closed the socket, or closed it and opened a new one, whose
+  // datagrams wait for an announcement of their own.
+  if (!open_ || opens_ != opened) return false;
+  if (pending_) {
     calls_->Discard();
     pending_ = false;
   }
+  // A receive that failed may fail again for what still waits: that is for the next round.
+  return !receiveFailed_;
 }
 
 // An announcement has no caller to report to: the failure is traced and the datagram dropped.

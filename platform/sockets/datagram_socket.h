@@ -1,6 +1,6 @@
 // The UDP socket of both systems: its states, the receiver's address found away from the host's
-// thread and kept until the host text changes, sending with retry, one datagram per
-// announcement, and the sender of the datagram read last. The system's own calls come
+// thread and kept until the host text changes, sending with retry, the datagrams waiting handed
+// on at each announcement, and the sender of the datagram read last. The system's own calls come
 // from a SocketCalls.
 #pragma once
 
@@ -35,6 +35,9 @@ class DatagramSocket : public UdpSocket {
   // The pause after a failed lookup before the next, doubled after each failure up to the last.
   static constexpr std::uint32_t kFirstRetryPauseMilliseconds = 1000;
   static constexpr std::uint32_t kLongestRetryPauseMilliseconds = 30000;
+  // Datagrams handed to the receive handler at one announcement at most; the system announces
+  // the rest again.
+  static constexpr int kDatagramsPerAnnouncement = 64;
 
   // A new text is looked up at once while the socket is open, else at the next Open.
   void SetRemoteHost(const std::string& host) override;
@@ -57,6 +60,9 @@ class DatagramSocket : public UdpSocket {
 
  private:
   void OnReadable();
+  // One waiting datagram to the receive handler; false when none waited, or when the handler
+  // closed the socket or could not read it.
+  bool HandleOneDatagram();
   // Starts finding the receiver's address unless it is known, being looked up, or resting
   // after a failure. Raises for a host text that cannot be an address or a name.
   void BeginResolving();
@@ -95,7 +101,8 @@ class DatagramSocket : public UdpSocket {
   std::vector<std::uint8_t> refused_;
   bool haveRefused_ = false;
 
-  bool pending_ = false;  // an announced datagram not read yet
+  bool pending_ = false;        // an announced datagram not read yet
+  bool receiveFailed_ = false;  // reading the announced datagram failed
   bool haveSender_ = false;
   Endpoint sender_;
 };

@@ -5,6 +5,8 @@
 
 #include <mswsock.h>
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -30,6 +32,11 @@ void IgnoreUnreachablePorts(SOCKET socket) {
   WSAIoctl(socket, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr,
            nullptr);
 }
+
+// Room for the polls that come while the host's thread is busy elsewhere for a while. The
+// system's default holds a few hundred small datagrams at most under Wine, whose sockets are
+// Linux's (which count each datagram's whole buffer): 25 ms at 10,000 polls a second.
+constexpr int kReceiveBufferBytes = 1 << 20;
 
 // A try again is the socket control's own error; any other failed lookup is "host not found".
 std::int32_t ResolverNumber(int status) {
@@ -153,6 +160,8 @@ class WinsockSocketCalls final : public sockets::SocketCalls {
     DWORD off = 0;
     setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
     IgnoreUnreachablePorts(socket_);
+    setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&kReceiveBufferBytes),
+               sizeof kReceiveBufferBytes);
     if (family == sockets::Family::kDualStack) {
       setsockopt(socket_, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&off),
                  sizeof off);
@@ -172,6 +181,7 @@ class WinsockSocketCalls final : public sockets::SocketCalls {
   }
 
   void Close() override {
+    haveReceived_ = false;
     if (socket_ != INVALID_SOCKET) {
       // closesocket cancels the notifications; one already queued finds the socket gone.
       closesocket(socket_);
@@ -220,37 +230,42 @@ class WinsockSocketCalls final : public sockets::SocketCalls {
     return sent != SOCKET_ERROR ? 0 : WSAGetLastError();
   }
 
-  // Winsock has no peek of the length alone: the datagram is peeked whole.
+  // Winsock has no peek of the length alone, and each call costs much under Wine: the datagram
+  // is received whole here, and read from this copy.
   std::optional<std::int32_t> PendingLength() override {
-    if (peek_.empty()) peek_.resize(kLargestDatagram);
-    const int length = recv(socket_, peek_.data(), static_cast<int>(peek_.size()), MSG_PEEK);
+    if (received_.empty()) received_.resize(kLargestDatagram);
+    haveReceived_ = false;
+    // After the announced one, only what the cheap count shows: a receive that finds nothing
+    // costs as much as one that finds a datagram. (An empty datagram counts no bytes; it waits
+    // for the announcement that the receive before it brings.)
+    if (!announced_) {
+      u_long waiting = 0;
+      if (ioctlsocket(socket_, FIONREAD, &waiting) != 0 || waiting == 0) return std::nullopt;
+    }
+    announced_ = false;
+    int fromLength = static_cast<int>(sizeof sender_.bytes);
+    const int length = recvfrom(socket_, received_.data(), static_cast<int>(received_.size()), 0,
+                                sockets::AddressOf(sender_), &fromLength);
     // Nothing pending after all, or an error report of an earlier send: it is consumed.
     if (length == SOCKET_ERROR) return std::nullopt;
+    sender_.length = fromLength;
+    receivedLength_ = static_cast<std::size_t>(length);
+    haveReceived_ = true;
     return static_cast<std::int32_t>(length);
   }
 
+  // A buffer shorter than the datagram gets its first bytes; the rest is dropped, as on Linux.
   int ReceiveFrom(std::span<std::uint8_t> buffer, std::size_t& count,
                   sockets::Endpoint& from) override {
-    int fromLength = static_cast<int>(sizeof from.bytes);
-    // A buffer shorter than the datagram gets its first bytes; the rest is dropped, as on Linux.
-    char none = 0;
-    char* into = buffer.empty() ? &none : reinterpret_cast<char*>(buffer.data());
-    const int capacity = buffer.empty() ? 1 : static_cast<int>(buffer.size());
-    int n = recvfrom(socket_, into, capacity, 0, sockets::AddressOf(from), &fromLength);
-    if (n == SOCKET_ERROR) {
-      const int code = WSAGetLastError();
-      if (code != WSAEMSGSIZE) return code;
-      n = capacity;
-    }
-    from.length = fromLength;
-    count = static_cast<std::size_t>(n);
+    if (!haveReceived_) return WSAEWOULDBLOCK;
+    count = std::min(buffer.size(), receivedLength_);
+    if (count > 0) std::memcpy(buffer.data(), received_.data(), count);
+    from = sender_;
+    haveReceived_ = false;
     return 0;
   }
 
-  void Discard() override {
-    char none = 0;
-    recv(socket_, &none, 1, 0);
-  }
+  void Discard() override { haveReceived_ = false; }
 
   std::uint16_t LocalPort() const override {
     sockets::Endpoint local;
@@ -271,7 +286,9 @@ class WinsockSocketCalls final : public sockets::SocketCalls {
     if (socket_ == INVALID_SOCKET || static_cast<SOCKET>(wParam) != socket_) return;
     if (WSAGETSELECTEVENT(lParam) != FD_READ) return;
     // The system posts the next notification when a datagram is still pending after a receive.
+    announced_ = true;
     if (onReadable_) onReadable_();
+    announced_ = false;
   }
 
   MessageWindow& window_;
@@ -281,7 +298,12 @@ class WinsockSocketCalls final : public sockets::SocketCalls {
   std::function<void()> onReadable_;
   SOCKET socket_ = INVALID_SOCKET;
   sockets::Family family_ = sockets::Family::kNone;
-  std::vector<char> peek_;  // room for the largest datagram, to learn a pending one's size
+  // The datagram received last, with room for the largest, and its sender.
+  std::vector<char> received_;
+  std::size_t receivedLength_ = 0;
+  sockets::Endpoint sender_;
+  bool haveReceived_ = false;
+  bool announced_ = false;  // the system has just announced a datagram
 };
 
 Clock& PerformanceCounterClock() {

@@ -115,21 +115,21 @@ class FakeCalls final : public SocketCalls {
     return code;
   }
   std::optional<std::int32_t> PendingLength() override {
-    if (!waiting) return std::nullopt;
-    return static_cast<std::int32_t>(waiting->size());
+    if (waiting.empty()) return std::nullopt;
+    return static_cast<std::int32_t>(waiting.front().size());
   }
   int ReceiveFrom(std::span<std::uint8_t> buffer, std::size_t& count, Endpoint& from) override {
     log.push_back("receive");
     if (failReceive != 0) return failReceive;
-    count = std::min(buffer.size(), waiting->size());
-    std::memcpy(buffer.data(), waiting->data(), count);
+    count = std::min(buffer.size(), waiting.front().size());
+    std::memcpy(buffer.data(), waiting.front().data(), count);
     from = Named("sender");
-    waiting.reset();
+    waiting.pop_front();
     return 0;
   }
   void Discard() override {
     log.push_back("discard");
-    waiting.reset();
+    waiting.pop_front();
   }
   std::uint16_t LocalPort() const override { return 4321; }
   RuntimeError Failure(const std::string& what, int code) const override {
@@ -139,7 +139,7 @@ class FakeCalls final : public SocketCalls {
 
   // A datagram arrives and the system announces it.
   void Arrive(std::vector<std::uint8_t> datagram) {
-    waiting = std::move(datagram);
+    waiting.push_back(std::move(datagram));
     readable();
   }
 
@@ -149,7 +149,7 @@ class FakeCalls final : public SocketCalls {
   int failCreate = 0, failBind = 0, failWatch = 0, failReceive = 0;
   std::deque<int> sendResults;
   std::vector<std::shared_ptr<FakeLookupState>> lookups;
-  std::optional<std::vector<std::uint8_t>> waiting;
+  std::deque<std::vector<std::uint8_t>> waiting;
 };
 
 class DatagramSocketTest : public ::testing::Test {
@@ -402,23 +402,45 @@ TEST_F(DatagramSocketTest, EachAnnouncedDatagramReachesTheHandlerOnceAndIsDroppe
   // An announcement with nothing waiting, or after closing, reaches no handler.
   calls->readable();
   socket->Close();
-  calls->waiting = std::vector<std::uint8_t>{1};
+  calls->waiting = {{1}};
   calls->readable();
   EXPECT_EQ(lengths.size(), 2u);
   EXPECT_EQ(Raised([&] { socket->SendToSender(std::vector<std::uint8_t>(1)); }).first, 40006);
 }
 
+// Every datagram waiting reaches the handler at one announcement, up to the bound; the system
+// announces the rest again.
+TEST_F(DatagramSocketTest, AnAnnouncementHandsOnTheDatagramsWaitingUpToTheBound) {
+  constexpr int bound = DatagramSocket::kDatagramsPerAnnouncement;
+  std::vector<std::int32_t> lengths;
+  Make("host", [&](std::int32_t length) { lengths.push_back(length); });
+  socket->Open();
+  for (int i = 0; i < bound + 6; ++i) {
+    calls->waiting.push_back(std::vector<std::uint8_t>(static_cast<std::size_t>(i)));
+  }
+  calls->readable();
+  ASSERT_EQ(lengths.size(), static_cast<std::size_t>(bound));
+  EXPECT_EQ(lengths.back(), bound - 1);
+  calls->readable();
+  EXPECT_EQ(lengths.size(), static_cast<std::size_t>(bound + 6));
+  EXPECT_TRUE(calls->waiting.empty());
+}
+
 TEST_F(DatagramSocketTest, AHandlerThatClosesOrReopensTheSocketKeepsWhatTheNewSocketHolds) {
   for (const bool reopen : {false, true}) {
     SCOPED_TRACE(reopen ? "reopened" : "closed");
+    int handled = 0;
     Make("host", [&](std::int32_t) {
+      ++handled;
       socket->Close();
       if (reopen) socket->Open();
     });
     socket->Open();
     calls->log.clear();
+    calls->waiting.push_back({2});  // what waits is not the new socket's to hand on now
     calls->Arrive({1});
     EXPECT_EQ(std::count(calls->log.begin(), calls->log.end(), "discard"), 0);
+    EXPECT_EQ(handled, 1);
     EXPECT_EQ(socket->State(), reopen ? UdpSocket::kOpen : UdpSocket::kClosed);
   }
 }

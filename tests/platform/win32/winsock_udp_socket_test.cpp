@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,39 @@ TEST_F(WinsockUdpSocketTest, EachArrivingDatagramIsOneNotificationAndCanBeAnswer
   EXPECT_EQ(read, (std::vector<std::vector<std::uint8_t>>{Bytes(10, 1), Bytes(30, 3)}));
   EXPECT_EQ(peer.Receive(), Bytes(3, 0xA0));
   EXPECT_EQ(peer.Receive(), Bytes(3, 0xA0));
+}
+
+// The datagrams waiting when a notification comes are all handed on at that notification, in
+// order; empty ones, which the count of waiting bytes does not show, at the notifications that
+// follow, and none is lost.
+TEST_F(WinsockUdpSocketTest, OneNotificationHandsOnEveryDatagramWaiting) {
+  for (const std::vector<std::int32_t>& sent :
+       {std::vector<std::int32_t>{5, 5, 7, 600, 1, 5}, std::vector<std::int32_t>{5, 0, 0, 7, 0}}) {
+    const bool empties = std::count(sent.begin(), sent.end(), 0) > 0;
+    SCOPED_TRACE(empties ? "empty ones among them" : "none empty");
+    std::vector<std::int32_t> counts;
+    auto socket = MakeSocket("127.0.0.1", 9, [&](std::int32_t count) { counts.push_back(count); });
+    socket->Open();
+    LoopbackEndpoint peer("127.0.0.1");
+    ASSERT_TRUE(peer.Ok());
+    for (std::int32_t size : sent) {
+      ASSERT_TRUE(
+          peer.SendTo("127.0.0.1", socket->LocalPort(), Bytes(static_cast<std::size_t>(size), 1)));
+    }
+    MSG message{};
+    ASSERT_TRUE(PumpUntil([&] {  // the first notification, taken but not yet dispatched
+      return PeekMessageW(&message, window_.Handle(), 0, 0, PM_REMOVE) != FALSE;
+    }));
+    DispatchMessageW(&message);
+    if (!empties) {
+      EXPECT_EQ(counts, sent);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return counts.size() >= sent.size(); }));
+    RunMessageLoopFor(100);
+    EXPECT_EQ(counts, sent);
+    ASSERT_TRUE(peer.SendTo("127.0.0.1", socket->LocalPort(), Bytes(3, 1)));
+    EXPECT_TRUE(PumpUntil([&] { return counts.size() == sent.size() + 1; }));
+  }
 }
 
 TEST_F(WinsockUdpSocketTest, AShortBufferGetsTheDatagramsFirstBytes) {
