@@ -1,4 +1,5 @@
 // Scenara.out.so loaded as a host loads it, sending to receivers on loopback.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "platform/posix_system/event_loop.h"
 #include "platform/posix_system/user_interface.h"
 #include "tests/support/automation_client.h"
+#include "tests/support/folder_lock_holder.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/udp_endpoint.h"
 
@@ -226,6 +228,27 @@ TEST_F(NetworkPluginTest, TermWritesTheRemoteHostUnderTheHostsTitle) {
   text << file.rdbuf();
   EXPECT_NE(text.str().find("[Plugins\\Scenara.out]\nRemoteHost=127.0.0.1\n"), std::string::npos)
       << text.str();
+}
+
+// While another process keeps the settings folder locked, Init reads as ever, and Term fails
+// after the store's wait with the error of a file that cannot be written, saving nothing; the
+// next Term saves as usual.
+TEST_F(NetworkPluginTest, TermWithTheSettingsFolderKeptLockedFailsAndTheNextTermSaves) {
+  UseRemoteHost("127.0.61.20");  // the settings folder exists
+  const std::string title = "Locked Folder Host";
+  const std::string section = std::string("Plugins\\") + kFile;
+  {
+    FolderLockHolder holder(home.Settings());
+    ASSERT_TRUE(holder.Held());
+    ASSERT_TRUE(plugin->Call("Init", {title, std::string(kFile)}).Succeeded());
+    const CallResult term = plugin->Call("Term");
+    EXPECT_EQ(term.error, 75);
+    EXPECT_THAT(term.text,
+                ::testing::EndsWith("': another process has kept its folder locked for 3 seconds"));
+    EXPECT_EQ(posix::KeyFileSettingsStore().Read(title, section, "RemoteHost", "none"), "none");
+  }
+  EXPECT_TRUE(plugin->Call("Term").Succeeded());
+  EXPECT_EQ(posix::KeyFileSettingsStore().Read(title, section, "RemoteHost", "none"), "127.0.0.1");
 }
 
 TEST_F(NetworkPluginTest, TextArgumentsConvertAndBadOnesGetTheDispatchErrors) {

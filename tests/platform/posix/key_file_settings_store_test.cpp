@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <random>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "platform/key_file/folder_lock.h"
+#include "tests/support/folder_lock_holder.h"
 #include "tests/support/temp_home.h"
 
 namespace dmx::test {
@@ -254,6 +257,31 @@ TEST_F(SettingsStoreTest, ConcurrentSavesLoseNothing) {
           << writer << round;
     }
   }
+}
+
+// A save waits for a lock another process keeps only for a bounded time, then fails as for a
+// file that cannot be written, changing nothing; once the lock is let go, saving works again.
+TEST_F(SettingsStoreTest, ALockKeptByAnotherProcessFailsTheSaveAfterTheWait) {
+  store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", "before");
+  const std::string before = TempHome::Contents(FileOf("Show"));
+  {
+    FolderLockHolder holder(folder.Settings());
+    ASSERT_TRUE(holder.Held());
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", "after");
+      ADD_FAILURE() << "the save went through the lock";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.Number(), 75);
+      EXPECT_EQ(error.Text(), "Path/File access error: cannot write '" + FileOf("Show").string() +
+                                  "': another process has kept its folder locked for 3 seconds");
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, posix::FolderLock::kLongestWait);
+    EXPECT_EQ(TempHome::Contents(FileOf("Show")), before);
+    EXPECT_EQ(folder.Files().size(), 1u);
+  }
+  store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", "after");
+  EXPECT_EQ(store.Read("Show", "Plugins\\Scenara.out", "RemoteHost", ""), "after");
 }
 
 // A save killed at any moment leaves the file as it was before or after that save, and what it
