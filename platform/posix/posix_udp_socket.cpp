@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/quoted_name.h"
 #include "base/runtime_error.h"
 #include "platform/posix_system/worker_thread.h"
 #include "platform/sockets/remote_address.h"
@@ -196,7 +197,7 @@ class PosixSocketCalls final : public sockets::SocketCalls {
     if (!RunOnWorkerThread(&Work, &Deliver, shared)) {
       const int code = errno;
       delete shared;
-      throw Failure("Cannot look up '" + host + "'", code);
+      throw Failure("Cannot look up " + QuotedName(host), code);
     }
     return std::make_unique<PosixLookup>(std::move(state));
   }

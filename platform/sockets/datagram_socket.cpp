@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "base/quoted_name.h"
+
 namespace dmx::sockets {
 
 DatagramSocket::DatagramSocket(std::unique_ptr<SocketCalls> calls,
@@ -13,7 +15,8 @@ DatagramSocket::DatagramSocket(std::unique_ptr<SocketCalls> calls,
       onReceive_(std::move(onReceive)),
       clock_(clock),
       trace_(std::move(trace)),
-      remoteHost_(settings.remoteHost) {
+      remoteHost_(settings.remoteHost),
+      quotedHost_(QuotedName(remoteHost_)) {
   calls_->SetReadableHandler([this] { OnReadable(); });
 }
 
@@ -25,6 +28,7 @@ DatagramSocket::~DatagramSocket() {
 void DatagramSocket::SetRemoteHost(const std::string& host) {
   if (host == remoteHost_) return;
   remoteHost_ = host;
+  quotedHost_ = QuotedName(remoteHost_);
   ForgetAddress();
   if (open_) BeginResolvingQuietly();
 }
@@ -71,6 +75,7 @@ std::int64_t DatagramSocket::Counts(std::uint32_t milliseconds) const {
 
 void DatagramSocket::ForgetAddress() {
   lookup_.reset();
+  unusable_.reset();
   resolved_ = false;
   resolveFailure_.reset();
   failures_ = 0;
@@ -86,9 +91,17 @@ bool DatagramSocket::Resting() const {
 }
 
 void DatagramSocket::BeginResolving() {
+  if (unusable_) throw *unusable_;
   if (resolved_ || lookup_ || Resting()) return;
-  if (std::optional<Endpoint> address =
-          calls_->AddressAtOnce(remoteHost_, settings_.remotePort, family_)) {
+  std::optional<Endpoint> address;
+  try {
+    address = calls_->AddressAtOnce(remoteHost_, settings_.remotePort, family_);
+  } catch (const RuntimeError& error) {
+    // No later try can do better with the same text.
+    unusable_ = error;
+    throw;
+  }
+  if (address) {
     remote_ = *address;
     resolved_ = true;
     resolveFailure_.reset();
@@ -98,6 +111,7 @@ void DatagramSocket::BeginResolving() {
   lookup_ =
       calls_->StartLookup(remoteHost_, settings_.remotePort, family_, [this] { OnLookupEnded(); });
   lookupBegan_ = clock_.Counter();
+  notAnswered_ = calls_->LookupNotAnswered(remoteHost_);
 }
 
 // Where no caller waits for it: what fails here fails again at the next send, which reports it.
@@ -144,7 +158,7 @@ void DatagramSocket::SendTo(std::span<const std::uint8_t> datagram, const Endpoi
     const int code = calls_->SendTo(datagram, to);
     if (code == 0) return;
     if (!calls_->Interrupted(code)) {
-      throw calls_->Failure("Cannot send to '" + remoteHost_ + "'", code);
+      throw calls_->Failure("Cannot send to " + quotedHost_, code);
     }
   }
 }
@@ -152,7 +166,7 @@ void DatagramSocket::SendTo(std::span<const std::uint8_t> datagram, const Endpoi
 void DatagramSocket::Send(std::span<const std::uint8_t> datagram) {
   if (!open_) {
     throw RuntimeError(socket_error::kBadState,
-                       "The socket is closed: cannot send to '" + remoteHost_ + "'");
+                       "The socket is closed: cannot send to " + quotedHost_);
   }
   if (!resolved_) {
     if (!lookup_ && Resting()) throw *resolveFailure_;
@@ -168,7 +182,7 @@ void DatagramSocket::Send(std::span<const std::uint8_t> datagram) {
     if (!lookup_->Wait(milliseconds)) {
       refused_.assign(datagram.begin(), datagram.end());
       haveRefused_ = true;
-      throw calls_->LookupNotAnswered(remoteHost_);
+      throw *notAnswered_;
     }
     TakeAnswer();
     if (!resolved_) throw *resolveFailure_;

@@ -82,6 +82,7 @@ class DatagramSocket : public UdpSocket {
   Clock& clock_;
   Trace trace_;
   std::string remoteHost_;
+  std::string quotedHost_;  // as the socket's errors quote it, once for a host text of any size
   bool open_ = false;
   Family family_ = Family::kNone;
   std::uint64_t opens_ = 0;  // tells a socket opened by a receive handler from the one before
@@ -89,9 +90,13 @@ class DatagramSocket : public UdpSocket {
   // The remote endpoint, resolved for remoteHost_ and the socket's family.
   bool resolved_ = false;
   Endpoint remote_;
-  // The lookup of remoteHost_ running, and the counter when it began.
+  // What remoteHost_ raises when it can be neither an address nor a name.
+  std::optional<RuntimeError> unusable_;
+  // The lookup of remoteHost_ running, the counter when it began, and what a send raises while
+  // it has not answered.
   std::unique_ptr<AddressLookup> lookup_;
   std::int64_t lookupBegan_ = 0;
+  std::optional<RuntimeError> notAnswered_;
   // The last failure to resolve remoteHost_, the counter when it came, and the failures since
   // the text was new or last resolved.
   std::optional<RuntimeError> resolveFailure_;

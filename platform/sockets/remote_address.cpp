@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #endif
 
+#include "base/quoted_name.h"
 #include "base/runtime_error.h"
 #include "platform/udp_socket.h"
 
@@ -25,7 +26,7 @@ bool HasBlankOrControl(const std::string& text) {
 
 RuntimeError HostNotFound(const std::string& host, const std::string& reason,
                           std::int32_t number = socket_error::kHostNotFound) {
-  return RuntimeError(number, "Host not found: '" + host + "' (" + reason + ")");
+  return RuntimeError(number, "Host not found: " + QuotedName(host) + " (" + reason + ")");
 }
 
 // A host text that no resolver should be asked about.
@@ -75,8 +76,9 @@ Endpoint Chosen(const std::string& host, const addrinfo* answers, Family family)
     return Stored(v6);
   }
   if (chosen->ai_family == AF_INET6 && family != Family::kDualStack) {
-    throw RuntimeError(socket_error::kAddressFamily,
-                       "Host '" + host + "' has only IPv6 addresses and IPv6 is not available");
+    throw RuntimeError(
+        socket_error::kAddressFamily,
+        "Host " + QuotedName(host) + " has only IPv6 addresses and IPv6 is not available");
   }
   Endpoint endpoint;
   std::memcpy(endpoint.bytes.data(), chosen->ai_addr, chosen->ai_addrlen);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/quoted_name.h"
 #include "base/runtime_error.h"
 #include "platform/sockets/remote_address.h"
 #include "platform/win32/win32_clock.h"
@@ -216,7 +217,7 @@ class WinsockSocketCalls final : public sockets::SocketCalls {
     }
     if (state->answered != nullptr) CloseHandle(state->answered);
     delete state;
-    throw SocketError("Cannot look up '" + host + "'", static_cast<int>(code));
+    throw SocketError("Cannot look up " + QuotedName(host), static_cast<int>(code));
   }
 
   RuntimeError LookupNotAnswered(const std::string& host) const override {

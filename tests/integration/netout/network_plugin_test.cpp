@@ -251,6 +251,39 @@ TEST_F(NetworkPluginTest, TermWithTheSettingsFolderKeptLockedFailsAndTheNextTerm
   EXPECT_EQ(posix::KeyFileSettingsStore().Read(title, section, "RemoteHost", "none"), "127.0.0.1");
 }
 
+// An error quotes a text from outside as names are quoted, whatever its size: a RemoteHost of a
+// megabyte whose lookup failed; and a title with a NUL shows the NUL and keeps the rest of the
+// text.
+TEST_F(NetworkPluginTest, ErrorsQuoteTextsFromOutsideBounded) {
+  const std::string host(1'000'000, 'r');
+  const std::string quoted = "'" + std::string(200, 'r') + "\xE2\x80\xA6' (1000000 characters)";
+  UseRemoteHost(host);
+  Init();
+  plugin->Call("Enable");
+  // The lookup fails, as a name of a megabyte must; until then SetChannel fails with try again.
+  CallResult result;
+  ASSERT_TRUE(posix::RunEventLoopUntil(
+      [&] {
+        result = plugin->Call("SetChannel", {1, 1});
+        return result.text.find("Temporary") == std::string::npos;
+      },
+      kDeadlineMs));
+  EXPECT_EQ(result.error, 11001);
+  EXPECT_TRUE(result.text.starts_with("Host not found: " + quoted + " (")) << result.text;
+  EXPECT_LT(result.text.size(), 400u);
+  plugin->Call("Disable");
+  EXPECT_EQ(plugin->Call("SetChannel", {1, 1}).text, "");  // sending disabled: no error
+
+  ASSERT_TRUE(
+      plugin->Call("Init", {std::string("AuditNul\0Desc", 13), std::string(kFile)}).Succeeded());
+  const CallResult term = plugin->Call("Term");
+  EXPECT_EQ(term.error, 5);
+  EXPECT_EQ(term.text,
+            "Invalid procedure call or argument: no settings key for application "
+            "'AuditNul\\x00Desc', section 'Plugins\\Scenara.out' (the application name cannot be "
+            "stored: it contains a NUL)");
+}
+
 TEST_F(NetworkPluginTest, TextArgumentsConvertAndBadOnesGetTheDispatchErrors) {
   UdpEndpoint receiver("127.0.61.8", 3333);
   UseRemoteHost("127.0.61.8");

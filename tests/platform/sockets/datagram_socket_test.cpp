@@ -19,11 +19,12 @@ namespace {
 
 constexpr int kInterrupted = 4;
 
-// Endpoints of the fake carry a name.
+// Endpoints of the fake carry a name, its first bytes when it is long.
 Endpoint Named(const std::string& name) {
   Endpoint endpoint;
-  std::memcpy(endpoint.bytes.data(), name.data(), name.size());
-  endpoint.length = static_cast<int>(name.size());
+  const std::size_t size = std::min(name.size(), endpoint.bytes.size());
+  std::memcpy(endpoint.bytes.data(), name.data(), size);
+  endpoint.length = static_cast<int>(size);
   return endpoint;
 }
 
@@ -243,6 +244,17 @@ TEST_F(DatagramSocketTest, SendingRetriesInterruptionsAndReportsOtherFailures) {
                                                   "send 5 to host:3333"}));
   EXPECT_EQ(Raised([&] { Send(); }),
             std::make_pair(10051, std::string("Cannot send to 'host': code 51")));
+}
+
+// A host text of any size is quoted cut as names are quoted in what the socket raises.
+TEST_F(DatagramSocketTest, ALongHostTextIsQuotedCut) {
+  const std::string host(1'000'000, 'h');
+  const std::string quoted = "'" + std::string(200, 'h') + "\xE2\x80\xA6' (1000000 characters)";
+  Make(host);
+  EXPECT_EQ(Raised([&] { Send(); }).second, "The socket is closed: cannot send to " + quoted);
+  socket->Open();
+  calls->sendResults = {51};
+  EXPECT_EQ(Raised([&] { Send(); }).second, "Cannot send to " + quoted + ": code 51");
 }
 
 TEST_F(DatagramSocketTest, TheAddressIsKeptUntilTheTextOrTheSocketsFamilyChanges) {
