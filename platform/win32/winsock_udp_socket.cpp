@@ -16,6 +16,7 @@
 #include "base/quoted_name.h"
 #include "base/runtime_error.h"
 #include "platform/sockets/remote_address.h"
+#include "platform/win32/module_threads.h"
 #include "platform/win32/win32_clock.h"
 #include "platform/win32/winsock_error.h"
 
@@ -209,7 +210,7 @@ class WinsockSocketCalls final : public sockets::SocketCalls {
     } else {
       HANDLE thread = CreateThread(nullptr, 0, &Work, state, 0, nullptr);
       if (thread != nullptr) {
-        CloseHandle(thread);
+        KeepModuleThread(thread);
         return std::make_unique<WinsockLookup>(state, std::move(ended), live_);
       }
       code = GetLastError();

@@ -289,8 +289,8 @@ TEST_F(NameLookupTest, AnUnloadDuringALookupLeavesTheLookupToEndByItself) {
   auto canUnload = reinterpret_cast<CanUnloadNow>(
       reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
   ASSERT_NE(canUnload, nullptr);
-  EXPECT_EQ(canUnload(), S_OK);
-  ASSERT_TRUE(FreeLibrary(module));  // the test's load; nothing of the host is left
+  EXPECT_EQ(canUnload(), S_FALSE) << "a lookup's thread holds the copy";
+  ASSERT_TRUE(FreeLibrary(module));  // the test's load, as a host that does not ask
   EXPECT_NE(GetModuleHandleW(copy.c_str()), nullptr) << "the copy went while its lookup ran";
   // The host busy elsewhere, dispatching nothing: the lookup's message to the copy's window is
   // still queued when the copy goes.
@@ -302,6 +302,33 @@ TEST_F(NameLookupTest, AnUnloadDuringALookupLeavesTheLookupToEndByItself) {
   // process here.
   EXPECT_TRUE(PumpUntil([&] { return Threads() == threads; }, std::chrono::seconds(10)));
   RunMessageLoopFor(150);
+}
+
+// A host that asks before it unloads is told to wait until the lookup's thread has let go of
+// the plug-in, and then unloads it on its own thread.
+TEST_F(NameLookupTest, AHostThatAsksUnloadsOnceTheLookupHasEnded) {
+  test::TemporaryFolder folder(L"name-lookup-asked");
+  const std::filesystem::path copy = folder.Path() / "Scenara.out.dll";
+  std::filesystem::copy_file(test::BinFolder() / "Scenara.out.dll", copy);
+  {
+    test::PluginObject plugin(copy, net::kIdentity.classId);
+    ASSERT_TRUE(plugin.Valid());
+    plugin.Call("Init", {std::string(kNamedTitle), std::string(kFile)});
+    plugin.Call("Enable");
+    EXPECT_EQ(plugin.Call("SetChannel", {1, 1}).text, TryAgain(name));
+    plugin.Call("Disable");
+  }
+  HMODULE module = GetModuleHandleW(copy.c_str());
+  ASSERT_NE(module, nullptr);
+  using CanUnloadNow = HRESULT(__stdcall*)();
+  auto canUnload = reinterpret_cast<CanUnloadNow>(
+      reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
+  ASSERT_NE(canUnload, nullptr);
+  EXPECT_EQ(canUnload(), S_FALSE);
+  EXPECT_TRUE(PumpUntil([&] { return canUnload() == S_OK; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(FreeLibrary(module));
+  EXPECT_EQ(GetModuleHandleW(copy.c_str()), nullptr) << "the copy was not unloaded at once";
+  RunMessageLoopFor(100);
 }
 
 }  // namespace
