@@ -2,8 +2,10 @@
 """How many polls the network plug-in answers on Windows when they come fast from the network:
 poll_answer_bench.exe runs the plug-in under Wine with its message loop as a host does, and
 this script, on the Linux side of loopback, polls it at a fixed rate (default 10,000 a second
-for 3 s) and then as fast as it can send, counting the answers. Both run in namespaces of their
-own (tests/integration/win32_name_lookup/silent_network), so port 3333 is theirs.
+for 3 s) and then as fast as it can send, counting the answers; then the same against a bare
+loop of blocking receives and sends in the same program, the most one thread gets from this
+system's sockets. Both run in namespaces of their own
+(tests/integration/win32_name_lookup/silent_network), so port 3333 is theirs.
 
     poll_answer_bench.py --loader /usr/lib/wine/wine --build build/win32 [--rate N] [--seconds S]
 """
@@ -81,7 +83,7 @@ def measure(port, total, rate):
     return seconds, answered
 
 
-def poll(port_file, done_file, rate, seconds):
+def poll(port_file, done_file, rate, seconds, label):
     try:
         end = time.monotonic() + 60
         while not os.path.exists(port_file) and time.monotonic() < end:
@@ -92,7 +94,7 @@ def poll(port_file, done_file, rate, seconds):
         total = rate * seconds
         for name, pace in (("paced", rate), ("unpaced", 0)):
             took, answered = measure(port, total, pace)
-            print(f"{name:10} {total:6} polls in {took:.2f} s ({total / took:.0f}/s), "
+            print(f"{label:8} {name:8} {total:6} polls in {took:.2f} s ({total / took:.0f}/s), "
                   f"{answered:6} answered: {100.0 * answered / total:.1f}%", flush=True)
     finally:
         open(done_file, "w", encoding="ascii").close()
@@ -104,21 +106,26 @@ def main():
     parser.add_argument("--build", help="the Windows build folder (bench-bin/, bin/, wine/)")
     parser.add_argument("--rate", type=int, default=10000)
     parser.add_argument("--seconds", type=int, default=3)
-    parser.add_argument("--poll", nargs=2, metavar=("PORT_FILE", "DONE_FILE"),
+    parser.add_argument("--poll", nargs=3, metavar=("PORT_FILE", "DONE_FILE", "LABEL"),
                         help="(inside the namespaces) poll the plug-in")
     options = parser.parse_args()
     if options.poll:
-        poll(*options.poll, options.rate, options.seconds)
+        poll(*options.poll[:2], options.rate, options.seconds, options.poll[2])
         return 0
-    with tempfile.TemporaryDirectory() as folder:
-        port_file = os.path.join(folder, "port")
-        done_file = os.path.join(folder, "done")
-        beside = (f"{sys.executable} {os.path.abspath(__file__)} --rate {options.rate} "
-                  f"--seconds {options.seconds} --poll {port_file} {done_file}")
-        return subprocess.run([SILENT_NETWORK, "--beside", beside, "--loader", options.loader,
-                               "--prefix", os.path.join(options.build, "wine"),
-                               os.path.join(options.build, "bench-bin", "poll_answer_bench.exe"),
-                               windows_path(port_file), windows_path(done_file)]).returncode
+    status = 0
+    for label, mode in (("plug-in", []), ("bare", ["bare"])):
+        with tempfile.TemporaryDirectory() as folder:
+            port_file = os.path.join(folder, "port")
+            done_file = os.path.join(folder, "done")
+            beside = (f"{sys.executable} {os.path.abspath(__file__)} --rate {options.rate} "
+                      f"--seconds {options.seconds} --poll {port_file} {done_file} {label}")
+            program = os.path.join(options.build, "bench-bin", "poll_answer_bench.exe")
+            status |= subprocess.run([SILENT_NETWORK, "--beside", beside, "--loader",
+                                      options.loader, "--prefix",
+                                      os.path.join(options.build, "wine"), program,
+                                      windows_path(port_file), windows_path(done_file),
+                                      *mode]).returncode
+    return status
 
 
 if __name__ == "__main__":

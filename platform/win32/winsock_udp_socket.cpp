@@ -237,19 +237,18 @@ class WinsockSocketCalls final : public sockets::SocketCalls {
   std::optional<std::int32_t> PendingLength() override {
     if (received_.empty()) received_.resize(kLargestDatagram);
     haveReceived_ = false;
-    // After the announced one, only what the cheap count shows: a receive that finds nothing
-    // costs as much as one that finds a datagram. (An empty datagram counts no bytes; it waits
-    // for the announcement that the receive before it brings.)
-    if (!announced_) {
-      u_long waiting = 0;
-      if (ioctlsocket(socket_, FIONREAD, &waiting) != 0 || waiting == 0) return std::nullopt;
-    }
-    announced_ = false;
     int fromLength = static_cast<int>(sizeof sender_.bytes);
     const int length = recvfrom(socket_, received_.data(), static_cast<int>(received_.size()), 0,
                                 sockets::AddressOf(sender_), &fromLength);
     // Nothing pending after all, or an error report of an earlier send: it is consumed.
     if (length == SOCKET_ERROR) return std::nullopt;
+    // A second datagram at one announcement: each receive would have the system announce what
+    // is left, a message (and a receive that finds nothing) for every datagram read here, so
+    // the announcements rest until the round is over.
+    if (++receivedInRound_ == 2 && quietSocket_ == INVALID_SOCKET &&
+        WSAAsyncSelect(socket_, window_.Handle(), message_, 0) == 0) {
+      quietSocket_ = socket_;
+    }
     sender_.length = fromLength;
     receivedLength_ = static_cast<std::size_t>(length);
     haveReceived_ = true;
@@ -287,10 +286,15 @@ class WinsockSocketCalls final : public sockets::SocketCalls {
     // A notification queued for a socket closed since (or for an earlier socket) is stale.
     if (socket_ == INVALID_SOCKET || static_cast<SOCKET>(wParam) != socket_) return;
     if (WSAGETSELECTEVENT(lParam) != FD_READ) return;
-    // The system posts the next notification when a datagram is still pending after a receive.
-    announced_ = true;
+    // The system posts the next notification when a datagram is still pending after a receive,
+    // and when announcing is asked for again while one is.
+    receivedInRound_ = 0;
     if (onReadable_) onReadable_();
-    announced_ = false;
+    // A socket the handler closed or replaced has no announcements to bring back.
+    if (quietSocket_ != INVALID_SOCKET) {
+      if (quietSocket_ == socket_) WSAAsyncSelect(socket_, window_.Handle(), message_, FD_READ);
+      quietSocket_ = INVALID_SOCKET;
+    }
   }
 
   MessageWindow& window_;
@@ -305,7 +309,8 @@ class WinsockSocketCalls final : public sockets::SocketCalls {
   std::size_t receivedLength_ = 0;
   sockets::Endpoint sender_;
   bool haveReceived_ = false;
-  bool announced_ = false;  // the system has just announced a datagram
+  int receivedInRound_ = 0;              // datagrams received at this announcement
+  SOCKET quietSocket_ = INVALID_SOCKET;  // announcements rest for the round
 };
 
 Clock& PerformanceCounterClock() {

@@ -119,20 +119,27 @@ TEST_F(WinsockUdpSocketTest, EachArrivingDatagramIsOneNotificationAndCanBeAnswer
   EXPECT_EQ(peer.Receive(), Bytes(3, 0xA0));
 }
 
-// The datagrams waiting when a notification comes are all handed on at that notification, in
-// order; empty ones, which the count of waiting bytes does not show, at the notifications that
-// follow, and none is lost.
-TEST_F(WinsockUdpSocketTest, OneNotificationHandsOnEveryDatagramWaiting) {
-  for (const std::vector<std::int32_t>& sent :
-       {std::vector<std::int32_t>{5, 5, 7, 600, 1, 5}, std::vector<std::int32_t>{5, 0, 0, 7, 0}}) {
-    const bool empties = std::count(sent.begin(), sent.end(), 0) > 0;
-    SCOPED_TRACE(empties ? "empty ones among them" : "none empty");
+// The datagrams waiting when a notification comes are handed on at that notification, in
+// order, empty ones too, up to the bound; what is left comes with the notifications that follow,
+// and none is lost.
+TEST_F(WinsockUdpSocketTest, OneNotificationHandsOnTheDatagramsWaiting) {
+  constexpr std::size_t bound = sockets::DatagramSocket::kDatagramsPerAnnouncement;
+  const struct {
+    const char* name;
+    std::vector<std::int32_t> sent;
+  } cases[] = {
+      {"a few", {5, 5, 7, 600, 1, 5}},
+      {"empty ones among them", {5, 0, 0, 7, 0}},
+      {"more than the bound", std::vector<std::int32_t>(bound + 6, 5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     std::vector<std::int32_t> counts;
     auto socket = MakeSocket("127.0.0.1", 9, [&](std::int32_t count) { counts.push_back(count); });
     socket->Open();
     LoopbackEndpoint peer("127.0.0.1");
     ASSERT_TRUE(peer.Ok());
-    for (std::int32_t size : sent) {
+    for (std::int32_t size : c.sent) {
       ASSERT_TRUE(
           peer.SendTo("127.0.0.1", socket->LocalPort(), Bytes(static_cast<std::size_t>(size), 1)));
     }
@@ -141,14 +148,12 @@ TEST_F(WinsockUdpSocketTest, OneNotificationHandsOnEveryDatagramWaiting) {
       return PeekMessageW(&message, window_.Handle(), 0, 0, PM_REMOVE) != FALSE;
     }));
     DispatchMessageW(&message);
-    if (!empties) {
-      EXPECT_EQ(counts, sent);
-    }
-    ASSERT_TRUE(PumpUntil([&] { return counts.size() >= sent.size(); }));
+    EXPECT_EQ(counts.size(), std::min(c.sent.size(), bound));
+    ASSERT_TRUE(PumpUntil([&] { return counts.size() >= c.sent.size(); }));
     RunMessageLoopFor(100);
-    EXPECT_EQ(counts, sent);
+    EXPECT_EQ(counts, c.sent);
     ASSERT_TRUE(peer.SendTo("127.0.0.1", socket->LocalPort(), Bytes(3, 1)));
-    EXPECT_TRUE(PumpUntil([&] { return counts.size() == sent.size() + 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return counts.size() == c.sent.size() + 1; }));
   }
 }
 
