@@ -23,17 +23,38 @@ std::size_t CharacterLength(std::string_view text, std::size_t at) {
   return length;
 }
 
+// The bytes shown for `text`, a whole number of characters.
+void AppendShown(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (c == '\0') {
+      out += "\\x00";
+    } else {
+      out += c;
+    }
+  }
+}
+
 }  // namespace
 
-std::string QuotedName(std::string_view name) {
-  std::size_t characters = 0;
-  std::size_t kept = 0;  // bytes of the first kQuotedNameCharacters characters
+QuotedText ShownForQuoting(std::string_view name) {
+  QuotedText quoted;
+  std::size_t kept = name.size();  // bytes of the first kQuotedNameCharacters characters
   for (std::size_t at = 0; at < name.size(); at += CharacterLength(name, at)) {
-    if (++characters == kQuotedNameCharacters) kept = at + CharacterLength(name, at);
+    if (++quoted.characters == kQuotedNameCharacters) kept = at + CharacterLength(name, at);
   }
-  if (characters <= kQuotedNameCharacters) return "'" + std::string(name) + "'";
-  return "'" + std::string(name.substr(0, kept)) + "\xE2\x80\xA6' (" + std::to_string(characters) +
-         " characters)";
+  quoted.cut = quoted.characters > kQuotedNameCharacters;
+  AppendShown(quoted.shown, name.substr(0, quoted.cut ? kept : name.size()));
+  if (quoted.cut) quoted.shown += "\xE2\x80\xA6";
+  return quoted;
+}
+
+std::string LengthNote(std::size_t characters) {
+  return " (" + std::to_string(characters) + " characters)";
+}
+
+std::string QuotedName(std::string_view name) {
+  const QuotedText quoted = ShownForQuoting(name);
+  return "'" + quoted.shown + "'" + (quoted.cut ? LengthNote(quoted.characters) : "");
 }
 
 }  // namespace dmx

@@ -2,6 +2,7 @@
 
 #include "platform/class_registry.h"
 #include "platform/module_files.h"
+#include "platform/module_threads.h"
 
 extern "C" {
 
@@ -31,6 +32,7 @@ HRESULT STDMETHODCALLTYPE DllGetClassObject(REFCLSID rclsid, REFIID riid, void**
 
 HRESULT STDMETHODCALLTYPE DllCanUnloadNow() {
   try {
+    if (dmx::ModuleThreadsRunning()) return S_FALSE;
     return dmx::ThisServer().CanUnloadNow();
   } catch (...) {
     return S_FALSE;

@@ -26,6 +26,7 @@ inline constexpr std::int32_t kNetworkUnreachable = 10051;
 inline constexpr std::int32_t kNoBuffers = 10055;
 inline constexpr std::int32_t kHostUnreachable = 10065;
 inline constexpr std::int32_t kHostNotFound = 11001;
+inline constexpr std::int32_t kTryAgain = 11002;  // a lookup not answered yet, on Windows
 inline constexpr std::int32_t kBadState = 40006;
 inline constexpr std::int32_t kSocketError = 40017;
 }  // namespace socket_error
@@ -41,7 +42,7 @@ class UdpSocket {
 
   virtual ~UdpSocket() = default;
 
-  // The text is kept exactly as given; it is resolved when a datagram is sent.
+  // The text is kept exactly as given; a name is looked up away from the host's thread.
   virtual void SetRemoteHost(const std::string& host) = 0;
   virtual std::string RemoteHost() const = 0;
 

@@ -25,6 +25,52 @@ bool HasControlCharacter(const std::string& text) {
   return false;
 }
 
+// GLib's messages about a file that does not parse, each quoting a line or a part of one whole.
+constexpr const char* kQuotingMessages[] = {
+    "Key file contains line “%s” which is not a key-value pair, group, or comment",
+    "Invalid group name: %s",
+    "Invalid key name: %.*s",
+    "Key file contains unsupported encoding “%s”",
+};
+
+// The byte length of the closing quote mark that `text` starts with, 0 for none.
+std::size_t QuoteMarkLength(std::string_view text) {
+  for (std::string_view mark : {"\"", "'", "\xE2\x80\x9D", "\xE2\x80\x9C", "\xE2\x80\x99",
+                                "\xE2\x80\x98", "\xC2\xBB", "\xC2\xAB"}) {
+    if (text.starts_with(mark)) return mark.size();
+  }
+  return 0;
+}
+
+// `message` with what it quotes of the file cut as names are quoted, after the closing quote
+// mark when there is one: a corrupt line of a few megabytes must not make a message as long.
+// The message is matched in the words GLib uses in the user's language; one that matches none
+// and is long is cut as a whole.
+std::string Bounded(const std::string& message) {
+  for (const char* english : kQuotingMessages) {
+    const std::string_view format = g_dgettext("glib20", english);
+    const std::size_t at = format.find('%');
+    if (at == std::string_view::npos) continue;
+    const std::size_t after = format.find('s', at);
+    if (after == std::string_view::npos) continue;
+    const std::string_view before = format.substr(0, at);
+    const std::string_view rest = format.substr(after + 1);
+    if (message.size() < before.size() + rest.size() || !message.starts_with(before) ||
+        !message.ends_with(rest)) {
+      continue;
+    }
+    const std::string_view quoted = std::string_view(message).substr(
+        before.size(), message.size() - before.size() - rest.size());
+    const QuotedText shown = ShownForQuoting(quoted);
+    if (!shown.cut) return message;
+    const std::size_t mark = QuoteMarkLength(rest);
+    return std::string(before) + shown.shown + std::string(rest.substr(0, mark)) +
+           LengthNote(shown.characters) + std::string(rest.substr(mark));
+  }
+  const QuotedText shown = ShownForQuoting(message);
+  return shown.cut ? shown.shown + LengthNote(shown.characters) : message;
+}
+
 }  // namespace
 
 KeyFilePtr ParseKeyFile(std::string_view bytes, const std::string& source) {
@@ -34,7 +80,7 @@ KeyFilePtr ParseKeyFile(std::string_view bytes, const std::string& source) {
           file.get(), bytes.data(), bytes.size(),
           static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS),
           &error)) {
-    std::string reason = error != nullptr ? error->message : "unknown error";
+    std::string reason = error != nullptr ? Bounded(error->message) : "unknown error";
     if (error != nullptr) g_error_free(error);
     throw PathFileAccessError("cannot read '" + source + "': " + reason);
   }

@@ -15,8 +15,12 @@
 namespace dmx::posix {
 namespace {
 
+[[noreturn]] void CannotWrite(const std::string& path, const std::string& reason) {
+  throw PathFileAccessError("cannot write '" + path + "': " + reason);
+}
+
 [[noreturn]] void CannotWrite(const std::string& path, int number) {
-  throw PathFileAccessError("cannot write '" + path + "': " + std::strerror(number));
+  CannotWrite(path, std::strerror(number));
 }
 
 std::string FolderOf(const std::string& path) {
@@ -82,6 +86,10 @@ void UpdateKeyFile(const std::string& path, const std::function<void(GKeyFile*)>
   const std::string folder = FolderOf(path);
   MakeFolders(folder);
   FolderLock lock(folder);
+  if (!lock.Held()) {
+    CannotWrite(path, "another process has kept its folder locked for " +
+                          std::to_string(FolderLock::kLongestWait.count() / 1000) + " seconds");
+  }
   KeyFilePtr file = LoadKeyFile(path);
   change(file.get());
   ReplaceFile(path, KeyFileText(file.get()));

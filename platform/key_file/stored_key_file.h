@@ -17,7 +17,9 @@ KeyFilePtr LoadKeyFile(const std::string& path);
 // that concurrent writers lose nothing and a crash leaves either the old or the new file. The
 // new contents go to "<path>.new" first; one that a killed save left is replaced by the next
 // save of the same file, so nothing piles up. When the file cannot be parsed or `change`
-// raises, nothing is written. Creates the folder when needed.
+// raises, nothing is written; nor when another process keeps the folder locked for longer than
+// FolderLock::kLongestWait, which raises the error of a file that cannot be written. Creates
+// the folder when needed.
 void UpdateKeyFile(const std::string& path, const std::function<void(GKeyFile*)>& change);
 
 }  // namespace dmx::posix

@@ -8,9 +8,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
+#include "base/quoted_name.h"
 #include "base/runtime_error.h"
+#include "platform/posix_system/worker_thread.h"
 #include "platform/sockets/remote_address.h"
 
 namespace dmx::posix {
@@ -38,6 +44,93 @@ constexpr Condition kConditions[] = {
 std::string ResolverText(int status) {
   return gai_strerror(status);
 }
+
+// Every failed lookup is "host not found", whatever the resolver said.
+std::int32_t ResolverNumber(int) {
+  return socket_error::kHostNotFound;
+}
+
+constexpr sockets::ResolverWords kResolverWords{&ResolverText, &ResolverNumber, EAI_AGAIN};
+
+// A lookup's question and answer, shared by the socket and the worker that answers it, which
+// may outlive the socket.
+struct LookupState {
+  LookupState(const std::string& name, std::uint16_t remotePort, sockets::Family socketFamily,
+              std::function<void()> onEnded)
+      : host(name), port(remotePort), family(socketFamily), ended(std::move(onEnded)) {}
+
+  // Read by the worker alone.
+  const std::string host;
+  const std::uint16_t port;
+  const sockets::Family family;
+
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;  // under the mutex, as the answer
+  sockets::LookupAnswer answer;
+
+  // The host's thread alone.
+  bool abandoned = false;
+  std::function<void()> ended;
+};
+
+using SharedLookup = std::shared_ptr<LookupState>;
+
+void Work(void* context) {
+  LookupState& state = **static_cast<SharedLookup*>(context);
+  sockets::LookupAnswer answer;
+  try {
+    answer.address =
+        sockets::ResolveRemoteAddress(state.host, state.port, state.family, kResolverWords);
+  } catch (const RuntimeError& error) {
+    answer.failure = error;
+  } catch (const std::exception& error) {
+    answer.failure =
+        RuntimeError(socket_error::kSocketError, std::string("Cannot look up: ") + error.what());
+  }
+  {
+    std::lock_guard lock(state.mutex);
+    state.answer = std::move(answer);
+    state.done = true;
+  }
+  state.answered.notify_all();
+}
+
+// On the host's thread, after Work.
+void Deliver(void* context) {
+  auto* shared = static_cast<SharedLookup*>(context);
+  if (!(*shared)->abandoned && (*shared)->ended) {
+    const std::function<void()> ended = (*shared)->ended;
+    try {
+      ended();
+    } catch (...) {
+      // Nobody called: the socket reports what it can at the next send.
+    }
+  }
+  delete shared;
+}
+
+class PosixLookup final : public sockets::AddressLookup {
+ public:
+  explicit PosixLookup(SharedLookup state) : state_(std::move(state)) {}
+  ~PosixLookup() override { state_->abandoned = true; }
+  PosixLookup(const PosixLookup&) = delete;
+  PosixLookup& operator=(const PosixLookup&) = delete;
+
+  bool Wait(std::uint32_t milliseconds) override {
+    std::unique_lock lock(state_->mutex);
+    return state_->answered.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                     [&] { return state_->done; });
+  }
+
+  sockets::LookupAnswer Answer() override {
+    std::lock_guard lock(state_->mutex);
+    return state_->answer;
+  }
+
+ private:
+  SharedLookup state_;
+};
 
 // The socket calls of Linux over one file descriptor.
 class PosixSocketCalls final : public sockets::SocketCalls {
@@ -91,9 +184,26 @@ class PosixSocketCalls final : public sockets::SocketCalls {
     }
   }
 
-  sockets::Endpoint Resolve(const std::string& host, std::uint16_t port,
-                            sockets::Family family) override {
-    return sockets::ResolveRemoteAddress(host, port, family, &ResolverText);
+  std::optional<sockets::Endpoint> AddressAtOnce(const std::string& host, std::uint16_t port,
+                                                 sockets::Family family) override {
+    return sockets::LiteralRemoteAddress(host, port, family);
+  }
+
+  std::unique_ptr<sockets::AddressLookup> StartLookup(const std::string& host, std::uint16_t port,
+                                                      sockets::Family family,
+                                                      std::function<void()> ended) override {
+    auto state = std::make_shared<LookupState>(host, port, family, std::move(ended));
+    auto* shared = new SharedLookup(state);
+    if (!RunOnWorkerThread(&Work, &Deliver, shared)) {
+      const int code = errno;
+      delete shared;
+      throw Failure("Cannot look up " + QuotedName(host), code);
+    }
+    return std::make_unique<PosixLookup>(std::move(state));
+  }
+
+  RuntimeError LookupNotAnswered(const std::string& host) const override {
+    return sockets::LookupNotAnsweredYet(host, kResolverWords);
   }
 
   int SendTo(std::span<const std::uint8_t> datagram, const sockets::Endpoint& to) override {

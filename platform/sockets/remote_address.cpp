@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #endif
 
+#include "base/quoted_name.h"
 #include "base/runtime_error.h"
 #include "platform/udp_socket.h"
 
@@ -23,9 +24,15 @@ bool HasBlankOrControl(const std::string& text) {
   return false;
 }
 
-RuntimeError HostNotFound(const std::string& host, const std::string& reason) {
-  return RuntimeError(socket_error::kHostNotFound,
-                      "Host not found: '" + host + "' (" + reason + ")");
+RuntimeError HostNotFound(const std::string& host, const std::string& reason,
+                          std::int32_t number = socket_error::kHostNotFound) {
+  return RuntimeError(number, "Host not found: " + QuotedName(host) + " (" + reason + ")");
+}
+
+// A host text that no resolver should be asked about.
+void RefuseUnusable(const std::string& host) {
+  if (host.empty()) throw HostNotFound(host, "no remote host set");
+  if (HasBlankOrControl(host)) throw HostNotFound(host, "blank or control character");
 }
 
 // The resolver's answers, freed however the lookup ends.
@@ -44,28 +51,10 @@ Endpoint Stored(const Address& address) {
   return endpoint;
 }
 
-}  // namespace
-
-int AddressFamily(Family family) {
-  return family == Family::kDualStack ? AF_INET6 : AF_INET;
-}
-
-Endpoint ResolveRemoteAddress(const std::string& host, std::uint16_t port, Family family,
-                              std::string (*resolverText)(int status)) {
-  if (host.empty()) throw HostNotFound(host, "no remote host set");
-  if (HasBlankOrControl(host)) throw HostNotFound(host, "blank or control character");
-
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_DGRAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  Answers answers;
-  const std::string service = std::to_string(port);
-  const int status = getaddrinfo(host.c_str(), service.c_str(), &hints, &answers.first);
-  if (status != 0) throw HostNotFound(host, resolverText(status));
-
+// The chosen address of the resolver's answers, for a socket of `family`.
+Endpoint Chosen(const std::string& host, const addrinfo* answers, Family family) {
   const addrinfo* chosen = nullptr;
-  for (const addrinfo* a = answers.first; a != nullptr; a = a->ai_next) {
+  for (const addrinfo* a = answers; a != nullptr; a = a->ai_next) {
     if (a->ai_family == AF_INET) {
       chosen = a;
       break;
@@ -87,13 +76,52 @@ Endpoint ResolveRemoteAddress(const std::string& host, std::uint16_t port, Famil
     return Stored(v6);
   }
   if (chosen->ai_family == AF_INET6 && family != Family::kDualStack) {
-    throw RuntimeError(socket_error::kAddressFamily,
-                       "Host '" + host + "' has only IPv6 addresses and IPv6 is not available");
+    throw RuntimeError(
+        socket_error::kAddressFamily,
+        "Host " + QuotedName(host) + " has only IPv6 addresses and IPv6 is not available");
   }
   Endpoint endpoint;
   std::memcpy(endpoint.bytes.data(), chosen->ai_addr, chosen->ai_addrlen);
   endpoint.length = static_cast<int>(chosen->ai_addrlen);
   return endpoint;
+}
+
+// getaddrinfo's status, with the answers in `answers`.
+int Lookup(const std::string& host, std::uint16_t port, int flags, Answers& answers) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_DGRAM;
+  hints.ai_flags = AI_NUMERICSERV | flags;
+  const std::string service = std::to_string(port);
+  return getaddrinfo(host.c_str(), service.c_str(), &hints, &answers.first);
+}
+
+}  // namespace
+
+int AddressFamily(Family family) {
+  return family == Family::kDualStack ? AF_INET6 : AF_INET;
+}
+
+Endpoint ResolveRemoteAddress(const std::string& host, std::uint16_t port, Family family,
+                              const ResolverWords& words) {
+  RefuseUnusable(host);
+  Answers answers;
+  if (const int status = Lookup(host, port, 0, answers); status != 0) {
+    throw HostNotFound(host, words.text(status), words.number(status));
+  }
+  return Chosen(host, answers.first, family);
+}
+
+std::optional<Endpoint> LiteralRemoteAddress(const std::string& host, std::uint16_t port,
+                                             Family family) {
+  RefuseUnusable(host);
+  Answers answers;
+  if (Lookup(host, port, AI_NUMERICHOST, answers) != 0) return std::nullopt;
+  return Chosen(host, answers.first, family);
+}
+
+RuntimeError LookupNotAnsweredYet(const std::string& host, const ResolverWords& words) {
+  return HostNotFound(host, words.text(words.tryAgain), words.number(words.tryAgain));
 }
 
 Endpoint WildcardAddress(Family family, std::uint16_t port) {

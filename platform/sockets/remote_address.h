@@ -12,6 +12,7 @@
 #endif
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/sockets/socket_calls.h"
@@ -21,15 +22,32 @@ namespace dmx::sockets {
 // The system's address family of a socket of `family`.
 int AddressFamily(Family family);
 
+// How a system words its resolver's answers: the text of a status, the runtime error number of
+// a lookup that failed with it, and the status that says "try again".
+struct ResolverWords {
+  std::string (*text)(int status);
+  std::int32_t (*number)(int status);
+  int tryAgain;
+};
+
 // The address of `host`, port `port`, for a socket of `family`. An IPv4 address is preferred,
 // as receivers commonly listen on IPv4; on a dual-stack socket it becomes the IPv4-mapped IPv6
 // address.
 // Raises runtime error 11001 "Host not found: 'HOST' (REASON)" for an empty host, a host with
 // blanks or control characters (which resolvers may accept in part) or one that does not
-// resolve, and 10047 for a host with only IPv6 addresses on a socket without IPv6.
-// `resolverText` gives the text of a resolver status, which each system words itself.
+// resolve (numbered by `words`), and 10047 for a host with only IPv6 addresses on a socket
+// without IPv6. May wait as long as the system's resolver does.
 Endpoint ResolveRemoteAddress(const std::string& host, std::uint16_t port, Family family,
-                              std::string (*resolverText)(int status));
+                              const ResolverWords& words);
+
+// The same for a host that is a dotted or IPv6 address, which needs no resolver and so is
+// answered at once; nothing for a name.
+std::optional<Endpoint> LiteralRemoteAddress(const std::string& host, std::uint16_t port,
+                                             Family family);
+
+// What a send raises while the lookup of `host` has not answered: the resolver's "try again",
+// as a failed lookup with that status raises it.
+RuntimeError LookupNotAnsweredYet(const std::string& host, const ResolverWords& words);
 
 // Every local address of a socket of `family`, at `port`.
 Endpoint WildcardAddress(Family family, std::uint16_t port);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +26,23 @@ struct Endpoint {
 // no IPv6.
 enum class Family { kNone, kDualStack, kIPv4 };
 
+// What a lookup of the receiver's address found: the address, or the runtime error to raise.
+struct LookupAnswer {
+  Endpoint address;
+  std::optional<RuntimeError> failure;
+};
+
+// A lookup of the receiver's address running on a thread of its own. Destroying it does not
+// wait: a lookup still running is left to end by itself, and its answer goes nowhere.
+class AddressLookup {
+ public:
+  virtual ~AddressLookup() = default;
+  // Waits at most `milliseconds` for the answer; whether it is there.
+  virtual bool Wait(std::uint32_t milliseconds) = 0;
+  // The answer, once Wait has said it is there.
+  virtual LookupAnswer Answer() = 0;
+};
+
 class SocketCalls {
  public:
   virtual ~SocketCalls() = default;
@@ -40,8 +58,19 @@ class SocketCalls {
   virtual int Watch() = 0;
   virtual void Close() = 0;
 
-  // The receiver's address for a socket of `family`; raises the socket's runtime error.
-  virtual Endpoint Resolve(const std::string& host, std::uint16_t port, Family family) = 0;
+  // The receiver's address for a socket of `family` when `host` is an address, found at once;
+  // nothing when it is a name, which only a lookup can answer. Raises the socket's runtime
+  // error for a text that can be neither.
+  virtual std::optional<Endpoint> AddressAtOnce(const std::string& host, std::uint16_t port,
+                                                Family family) = 0;
+  // Starts looking up the name `host` away from the host's thread. `ended` is called on the
+  // host's thread once the answer is there, unless the lookup has been destroyed by then.
+  // Raises the socket's runtime error when the lookup cannot be started.
+  virtual std::unique_ptr<AddressLookup> StartLookup(const std::string& host, std::uint16_t port,
+                                                     Family family,
+                                                     std::function<void()> ended) = 0;
+  // What a send raises while the lookup of `host` has not answered: the resolver's "try again".
+  virtual RuntimeError LookupNotAnswered(const std::string& host) const = 0;
 
   virtual int SendTo(std::span<const std::uint8_t> datagram, const Endpoint& to) = 0;
   // The length of the datagram waiting, or nothing when none is (an error report waiting instead

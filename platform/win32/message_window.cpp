@@ -37,7 +37,12 @@ MessageWindow::MessageWindow() : thread_(GetCurrentThreadId()) {
 MessageWindow::~MessageWindow() {
   if (window_ == nullptr || !IsWindow(window_)) return;
   SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-  if (GetCurrentThreadId() != thread_) return;
+  if (GetCurrentThreadId() != thread_) {
+    // The module may be going away with this thread (a worker's last reference on it): a
+    // message still queued for the window must find a procedure that stays.
+    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DefWindowProcW));
+    return;
+  }
   DestroyWindow(window_);
   // Refused while another window of the class exists; then the last one's owner does it.
   UnregisterClassW(kClassName, ThisModuleHandle());

@@ -18,7 +18,8 @@ class MessageWindow {
   // Creates the window on the calling thread; raises RuntimeError when the system refuses.
   MessageWindow();
   // Destroys the window only on its own thread: a module unloaded from another thread (or at
-  // process exit, under the loader lock) leaves it to the system rather than risk a deadlock.
+  // process exit, under the loader lock) leaves it to the system rather than risk a deadlock,
+  // with the system's own procedure in place of the module's.
   ~MessageWindow();
   MessageWindow(const MessageWindow&) = delete;
   MessageWindow& operator=(const MessageWindow&) = delete;

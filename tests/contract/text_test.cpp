@@ -111,10 +111,12 @@ TEST(UtfTest, KeepingSurrogatesRoundTripsEveryUtf16Text) {
   EXPECT_EQ(Utf8ToUtf16KeepingSurrogates("\xC3x\xFF"), u"\uFFFDx\uFFFD");
 }
 
-// A long name is quoted cut at a character boundary, marked and with its length.
-TEST(QuotedNameTest, LongNamesAreCutBetweenCharactersAndMarked) {
+// A long name is quoted cut at a character boundary, marked and with its length; a NUL shows.
+TEST(QuotedNameTest, LongNamesAreCutBetweenCharactersAndMarkedAndNulsShow) {
   const std::string a199(199, 'a');
   const std::string ellipsis = "\xE2\x80\xA6";
+  std::string shown199Nuls;
+  for (int i = 0; i < 199; ++i) shown199Nuls += "\\x00";
   const std::pair<std::string, std::string> cases[] = {
       {"", "''"},
       {"Show", "'Show'"},
@@ -127,6 +129,10 @@ TEST(QuotedNameTest, LongNamesAreCutBetweenCharactersAndMarked) {
       {a199 + "\xFF\xFEz", "'" + a199 + "\xFF" + ellipsis + "' (202 characters)"},
       {std::string(1 << 20, 'x'),
        "'" + std::string(200, 'x') + ellipsis + "' (1048576 characters)"},
+      // A NUL, where many readers of the text would stop, is written out and counts as one.
+      {std::string("AuditNul\0Desc", 13), "'AuditNul\\x00Desc'"},
+      {std::string(1, '\0'), "'\\x00'"},
+      {std::string(199, '\0') + "ab", "'" + shown199Nuls + "a" + ellipsis + "' (201 characters)"},
   };
   for (const auto& [name, quoted] : cases) {
     EXPECT_EQ(QuotedName(name), quoted) << name.size();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -34,6 +35,8 @@ class AutomationClient {
  public:
   // Creates an instance through the class registry; Valid() tells whether it worked.
   explicit AutomationClient(const std::string& progId);
+  // Over an object made otherwise (from a library's own class factory).
+  explicit AutomationClient(ComPtr<IDispatch> object) : object_(std::move(object)) {}
   AutomationClient(const AutomationClient&) = delete;
   AutomationClient& operator=(const AutomationClient&) = delete;
 

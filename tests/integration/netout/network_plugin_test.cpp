@@ -1,4 +1,5 @@
 // Scenara.out.so loaded as a host loads it, sending to receivers on loopback.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "platform/posix_system/event_loop.h"
 #include "platform/posix_system/user_interface.h"
 #include "tests/support/automation_client.h"
+#include "tests/support/folder_lock_holder.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/udp_endpoint.h"
 
@@ -226,6 +228,60 @@ TEST_F(NetworkPluginTest, TermWritesTheRemoteHostUnderTheHostsTitle) {
   text << file.rdbuf();
   EXPECT_NE(text.str().find("[Plugins\\Scenara.out]\nRemoteHost=127.0.0.1\n"), std::string::npos)
       << text.str();
+}
+
+// While another process keeps the settings folder locked, Init reads as ever, and Term fails
+// after the store's wait with the error of a file that cannot be written, saving nothing; the
+// next Term saves as usual.
+TEST_F(NetworkPluginTest, TermWithTheSettingsFolderKeptLockedFailsAndTheNextTermSaves) {
+  UseRemoteHost("127.0.61.20");  // the settings folder exists
+  const std::string title = "Locked Folder Host";
+  const std::string section = std::string("Plugins\\") + kFile;
+  {
+    FolderLockHolder holder(home.Settings());
+    ASSERT_TRUE(holder.Held());
+    ASSERT_TRUE(plugin->Call("Init", {title, std::string(kFile)}).Succeeded());
+    const CallResult term = plugin->Call("Term");
+    EXPECT_EQ(term.error, 75);
+    EXPECT_THAT(term.text,
+                ::testing::EndsWith("': another process has kept its folder locked for 3 seconds"));
+    EXPECT_EQ(posix::KeyFileSettingsStore().Read(title, section, "RemoteHost", "none"), "none");
+  }
+  EXPECT_TRUE(plugin->Call("Term").Succeeded());
+  EXPECT_EQ(posix::KeyFileSettingsStore().Read(title, section, "RemoteHost", "none"), "127.0.0.1");
+}
+
+// An error quotes a text from outside as names are quoted, whatever its size: a RemoteHost of a
+// megabyte whose lookup failed; and a title with a NUL shows the NUL and keeps the rest of the
+// text.
+TEST_F(NetworkPluginTest, ErrorsQuoteTextsFromOutsideBounded) {
+  const std::string host(1'000'000, 'r');
+  const std::string quoted = "'" + std::string(200, 'r') + "\xE2\x80\xA6' (1000000 characters)";
+  UseRemoteHost(host);
+  Init();
+  plugin->Call("Enable");
+  // The lookup fails, as a name of a megabyte must; until then SetChannel fails with try again.
+  CallResult result;
+  ASSERT_TRUE(posix::RunEventLoopUntil(
+      [&] {
+        result = plugin->Call("SetChannel", {1, 1});
+        return result.text.find("Temporary") == std::string::npos;
+      },
+      kDeadlineMs));
+  EXPECT_EQ(result.error, 11001);
+  EXPECT_TRUE(result.text.starts_with("Host not found: " + quoted + " (")) << result.text;
+  EXPECT_LT(result.text.size(), 400u);
+  plugin->Call("Disable");
+  EXPECT_EQ(plugin->Call("SetChannel", {1, 1}).text, "");  // sending disabled: no error
+
+  ASSERT_TRUE(
+      plugin->Call("Init", {std::string("AuditNul\0Desc", 13), std::string(kFile)}).Succeeded());
+  const CallResult term = plugin->Call("Term");
+  EXPECT_EQ(term.error, 5);
+  EXPECT_EQ(term.text,
+            "Invalid procedure call or argument: no settings key for application "
+            "'AuditNul\\x00Desc', section 'Plugins\\Scenara.out' (the application name cannot be "
+            "stored: it contains a NUL)");
 }
 
 TEST_F(NetworkPluginTest, TextArgumentsConvertAndBadOnesGetTheDispatchErrors) {

@@ -1,103 +1,241 @@
-// Scenara.out with a receiver name that only a name server could answer, and a name server that
-// never answers: in a mount and network namespace of this test's own, /etc/resolv.conf points at
-// a bound loopback port that reads nothing back, so every lookup waits out its time-out.
+// Scenara.out with a receiver name that only a name server could answer, and a name server of
+// the test's own that answers only when told (tests/support/name_server.h): the host's thread
+// must not wait for the lookup longer than the socket's bound, and what it sets meanwhile must
+// reach the receiver once the name resolves.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
-#include <sched.h>
-
-#include <cerrno>
-#include <cstring>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <thread>
 
+#include "base/com_ptr.h"
+#include "netout/identity.h"
 #include "platform/posix/key_file_settings_store.h"
+#include "platform/posix_system/event_loop.h"
 #include "platform/posix_system/user_interface.h"
+#include "platform/sockets/datagram_socket.h"
 #include "tests/support/automation_client.h"
-#include "tests/support/private_network.h"
+#include "tests/support/name_server.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/udp_endpoint.h"
 
 namespace dmx::test {
 namespace {
 
-constexpr const char* kTitle = "Silent Resolver Host";
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kNameServer = "127.0.0.140";
+constexpr const char* kReceiver = "127.0.0.141";
+constexpr const char* kPoller = "127.0.0.142";
 constexpr const char* kFile = "Scenara.out";
-constexpr const char* kReceiver = "receiver.invalid.example";
+constexpr const char* kLiteralTitle = "Name Server Host literal";
+constexpr const char* kNamedTitle = "Name Server Host";
 
-std::string Reason(const std::string& what) {
-  return what + ": " + std::strerror(errno);
+// What a send raises while the lookup of `name` has not answered: what a failed lookup raises
+// for "try again".
+std::string TryAgain(const std::string& name) {
+  return "Host not found: '" + name + "' (Temporary failure in name resolution)";
 }
-
-// Puts `text` in place of the system file `path`, for this namespace alone.
-std::string Replace(const std::filesystem::path& folder, const char* path,
-                    const std::string& text) {
-  const std::filesystem::path own = folder / std::filesystem::path(path).filename();
-  std::ofstream(own) << text;
-  if (mount(own.c_str(), path, nullptr, MS_BIND, nullptr) != 0) {
-    return Reason(std::string("cannot put a file of our own over ") + path);
-  }
-  return "";
-}
-
-// Empty when the namespaces are made and the name server's files are ours, otherwise why not.
-std::string UseNameServerAt(const std::string& address, const std::filesystem::path& folder) {
-  if (std::string failure = EnterPrivateNetwork(); !failure.empty()) return failure;
-  if (unshare(CLONE_NEWNS) != 0) return Reason("cannot make a private mount namespace");
-  // Nothing mounted here may reach the system's own namespace.
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    return Reason("cannot make the mounts private");
-  }
-  // The name must reach the name server: no hosts entry for it, no other source before dns.
-  for (const auto& [path, text] :
-       {std::pair{"/etc/resolv.conf", "nameserver " + address + "\noptions timeout:1 attempts:1\n"},
-        std::pair{"/etc/nsswitch.conf", std::string("hosts: files dns\n")},
-        std::pair{"/etc/hosts", std::string("127.0.0.1 localhost\n")}}) {
-    if (std::string failure = Replace(folder, path, text); !failure.empty()) return failure;
-  }
-  return "";
-}
+// Generous for a loaded machine: every wait ends as soon as what it waits for has come.
+constexpr int kDeadlineMs = 10000;
 
 class SilentNameServerTest : public ::testing::Test {
  protected:
+  // The resolver pointed at the test's name server, with `options`; the receiver's name (one
+  // of the test's own, as the plug-in's module state outlives a test) and an address stored for
+  // two host titles.
+  bool UseNameServer(const std::string& options) {
+    name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+           ".invalid.example";
+    if (std::string failure = UseNameServerAt(kNameServer, options, home.Root());
+        !failure.empty()) {
+      skipped = failure;
+      return false;
+    }
+    posix::SelectUiBackend(posix::UiBackend::kNonInteractive);
+    posix::KeyFileSettingsStore store;
+    store.Save(kLiteralTitle, std::string("Plugins\\") + kFile, "RemoteHost", kReceiver);
+    store.Save(kNamedTitle, std::string("Plugins\\") + kFile, "RemoteHost", name);
+    return true;
+  }
+
+  // The registered plug-in, sending to the name; 0, or the port of its socket when
+  // `pluginPort`, shown by a first frame to the receiver's address.
+  std::unique_ptr<AutomationClient> Plugin(UdpEndpoint& receiver, std::uint16_t* pluginPort) {
+    EXPECT_TRUE(RegisterServer(BinDir() + "/Scenara.out.so"));
+    auto plugin = std::make_unique<AutomationClient>("Scenara.clsOutputDriver");
+    EXPECT_TRUE(plugin->Valid());
+    if (pluginPort != nullptr) {
+      plugin->Call("Init", {std::string(kLiteralTitle), std::string(kFile)});
+      plugin->Call("Enable");
+      plugin->Call("SetChannel", {512, 0});
+      const std::optional<Datagram> frame = receiver.Receive(kDeadlineMs);
+      EXPECT_TRUE(frame);
+      *pluginPort = frame ? frame->port : 0;
+    }
+    // Init leaves the socket open, on the same port.
+    plugin->Call("Init", {std::string(kNamedTitle), std::string(kFile)});
+    plugin->Call("Enable");
+    return plugin;
+  }
+
   TempHome home;
+  std::string name;
+  std::string skipped;
 };
 
-// Each channel change fails with "host not found", but only the first of a quick run asks the
-// name server; the rest fail at once.
-TEST_F(SilentNameServerTest, TwentyChannelChangesWaitForOneLookup) {
-  if (std::string failure = UseNameServerAt("127.0.0.1", home.Root()); !failure.empty()) {
-    GTEST_SKIP() << failure;
+// Polls the plug-in every 100 ms from another thread and counts those not answered within that.
+class Poller {
+ public:
+  explicit Poller(std::uint16_t pluginPort) : socket_(kPoller, 0) {
+    thread_ = std::thread([this, pluginPort] {
+      while (!stop_) {
+        const auto next = Clock::now() + std::chrono::milliseconds(100);
+        while (socket_.Receive(0)) {
+        }  // a late answer of the poll before
+        socket_.SendTo("127.0.0.1", pluginPort, {'E', 'S', 'P', 'P', 1});
+        ++sent_;
+        if (!socket_.Receive(100)) ++late_;
+        std::this_thread::sleep_until(next);
+      }
+    });
   }
-  UdpEndpoint nameServer("127.0.0.1", 53);
-  ASSERT_TRUE(nameServer.Bound()) << "cannot bind the name server's port";
-  auto queries = [&] {
-    int count = 0;
-    while (nameServer.Receive(0)) ++count;
-    return count;
+  ~Poller() {
+    stop_ = true;
+    thread_.join();
+  }
+  int Sent() const { return sent_; }
+  int Late() const { return late_; }
+
+ private:
+  UdpEndpoint socket_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> sent_{0};
+  std::atomic<int> late_{0};
+  std::thread thread_;
+};
+
+// 200 channel changes 10 ms apart with the event loop running between them, as in a host, while
+// the name server stays silent (each lookup would take 4 s): every call fails with "try again"
+// within the bound, and every poll is answered meanwhile.
+TEST_F(SilentNameServerTest, ChannelChangesNeverWaitLongerThanTheBound) {
+  if (!UseNameServer("timeout:2 attempts:2")) GTEST_SKIP() << skipped;
+  NameServer silent(kNameServer);
+  UdpEndpoint receiver(kReceiver, 3333);
+  ASSERT_TRUE(silent.Bound() && receiver.Bound());
+  std::uint16_t pluginPort = 0;
+  auto plugin = Plugin(receiver, &pluginPort);
+  ASSERT_NE(pluginPort, 0);
+
+  // A scheduler's delay on a loaded machine, beyond the bound itself.
+  constexpr double kSlackMs = 20;
+  const double limit = sockets::DatagramSocket::kLookupWaitMilliseconds + kSlackMs;
+  double longest = 0;
+  {
+    Poller poller(pluginPort);
+    for (int i = 0; i < 200; ++i) {
+      const auto before = Clock::now();
+      const CallResult result = plugin->Call("SetChannel", {1 + i, i});
+      longest = std::max(longest,
+                         std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+      ASSERT_EQ(result.error, 11001) << "call " << i;
+      ASSERT_EQ(result.text, TryAgain(name)) << "call " << i;
+      posix::RunEventLoopFor(10);
+    }
+    EXPECT_GE(poller.Sent(), 10);
+    EXPECT_EQ(poller.Late(), 0) << "of " << poller.Sent() << " polls";
+  }
+  EXPECT_LE(longest, limit);
+  silent.TakeQueries();
+  EXPECT_GT(silent.Queries(), 0) << "the lookup did not reach the name server";
+}
+
+// The levels set while the lookup runs are kept, and the latest universe reaches the receiver
+// once, when the name resolves.
+TEST_F(SilentNameServerTest, TheLatestUniverseGoesOutOnceTheNameResolves) {
+  if (!UseNameServer("timeout:5 attempts:1")) GTEST_SKIP() << skipped;
+  NameServer server(kNameServer);
+  UdpEndpoint receiver(kReceiver, 3333);
+  ASSERT_TRUE(server.Bound() && receiver.Bound());
+  auto plugin = Plugin(receiver, nullptr);
+  ASSERT_TRUE(server.WaitForQuery(kDeadlineMs));
+
+  EXPECT_EQ(plugin->Call("SetChannel", {1, 10}).text, TryAgain(name));
+  EXPECT_EQ(plugin->Call("SetChannel", {2, 20}).error, 11001);
+  EXPECT_FALSE(receiver.Waiting());
+  server.AnswerAll(kReceiver);
+  ASSERT_TRUE(posix::RunEventLoopUntil([&] { return receiver.Waiting(); }, kDeadlineMs));
+  const std::optional<Datagram> frame = receiver.Receive(0);
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(frame->bytes.size(), 521u);
+  EXPECT_EQ(frame->bytes[9], 10);
+  EXPECT_EQ(frame->bytes[10], 20);
+  posix::RunEventLoopFor(50);
+  EXPECT_TRUE(receiver.NothingBeforeAMarker(kDeadlineMs));
+
+  EXPECT_TRUE(plugin->Call("SetChannel", {3, 30}).True());
+  const std::optional<Datagram> next = receiver.Receive(kDeadlineMs);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->bytes[11], 30);
+}
+
+// The threads of this process.
+std::size_t Threads() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& thread :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    ++count;
+  }
+  return count;
+}
+
+// A copy of the plug-in loaded by the test, released and unloaded while its lookup waits for
+// the silent name server: the unload does not wait, the copy stays in memory until the lookup
+// has ended, and the process runs on once the lookup's thread is gone too.
+TEST_F(SilentNameServerTest, AnUnloadDuringALookupLeavesTheLookupToEndByItself) {
+  if (!UseNameServer("timeout:1 attempts:1")) GTEST_SKIP() << skipped;
+  NameServer silent(kNameServer);
+  ASSERT_TRUE(silent.Bound());
+  const std::filesystem::path copy = home.Root() / "Scenara.out.so";
+  std::filesystem::copy_file(BinDir() + "/Scenara.out.so", copy);
+  void* library = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(dlsym(library, "DllGetClassObject"));
+  auto canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(dlsym(library, "DllCanUnloadNow"));
+  ASSERT_TRUE(getClassObject != nullptr && canUnloadNow != nullptr);
+  const std::size_t threads = Threads();
+  {
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(getClassObject(net::kIdentity.classId, IID_IClassFactory,
+                             reinterpret_cast<void**>(&factory)),
+              S_OK);
+    ComPtr<IDispatch> object;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object)),
+              S_OK);
+    AutomationClient plugin(std::move(object));
+    plugin.Call("Init", {std::string(kNamedTitle), std::string(kFile)});
+    plugin.Call("Enable");
+    EXPECT_EQ(plugin.Call("SetChannel", {1, 1}).text, TryAgain(name));
+    ASSERT_TRUE(silent.WaitForQuery(kDeadlineMs));
+    // The host ends without Disable or Term, the lookup still running.
+  }
+  ASSERT_EQ(canUnloadNow(), S_OK);
+  dlclose(library);
+
+  const auto loaded = [&] {
+    void* still = dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (still != nullptr) dlclose(still);
+    return still != nullptr;
   };
-
-  ASSERT_TRUE(RegisterServer(BinDir() + "/Scenara.out.so"));
-  AutomationClient plugin("Scenara.clsOutputDriver");
-  ASSERT_TRUE(plugin.Valid()) << std::hex << plugin.CreateStatus();
-  posix::SelectUiBackend(posix::UiBackend::kNonInteractive);
-  posix::KeyFileSettingsStore().Save(kTitle, std::string("Plugins\\") + kFile, "RemoteHost",
-                                     kReceiver);
-  ASSERT_TRUE(plugin.Call("Init", {std::string(kTitle), std::string(kFile)}).Succeeded());
-  plugin.Call("Enable");
-
-  CallResult first = plugin.Call("SetChannel", {1, 1});
-  EXPECT_EQ(first.error, 11001);
-  EXPECT_NE(first.text.find(kReceiver), std::string::npos) << first.text;
-  const int firstQueries = queries();
-  ASSERT_GE(firstQueries, 1) << "the lookup did not reach the silent name server";
-
-  for (int channel = 2; channel <= 20; ++channel) {
-    CallResult result = plugin.Call("SetChannel", {channel, 1});
-    EXPECT_EQ(result.error, 11001) << "channel " << channel;
-    EXPECT_EQ(result.text, first.text) << "channel " << channel;
-  }
-  EXPECT_EQ(queries(), 0) << "later channel changes asked the name server again";
+  EXPECT_TRUE(loaded()) << "the copy went while its lookup ran";
+  EXPECT_TRUE(posix::RunEventLoopUntil([&] { return !loaded(); }, kDeadlineMs))
+      << "the copy stays loaded after its lookup ended";
+  // A thread coming back into the copy's code, or anything left of it for the loop to call,
+  // would end the process here.
+  EXPECT_TRUE(posix::RunEventLoopUntil([&] { return Threads() == threads; }, kDeadlineMs));
+  posix::RunEventLoopFor(100);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <random>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "platform/key_file/folder_lock.h"
+#include "tests/support/folder_lock_holder.h"
 #include "tests/support/temp_home.h"
 
 namespace dmx::test {
@@ -194,6 +197,40 @@ TEST_F(SettingsStoreTest, UnreadableFileFailsClearlyAndIsNeverOverwritten) {
   EXPECT_EQ(folder.Files().size(), 1u);  // the file alone, no temporary left behind
 }
 
+// A corrupt line of a few megabytes is quoted as names are quoted: its first 200 characters, a
+// mark and its length, the rest of the message kept.
+TEST_F(SettingsStoreTest, ACorruptLongLineIsQuotedCut) {
+  const std::string a200(200, 'A');
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const struct {
+    const char* name;
+    std::string contents;
+    std::string reason;
+  } cases[] = {
+      {"a line that is nothing", "[Plugins\\Scenara.out]\n" + std::string(3'000'000, 'A') + "\n",
+       "Key file contains line \xE2\x80\x9C" + a200 + ellipsis +
+           "\xE2\x80\x9D (3000000 characters) which is not a key-value pair, group, or comment"},
+      {"a group that does not end", "[" + std::string(2'999'999, 'A') + "\n",
+       "Key file contains line \xE2\x80\x9C[" + std::string(199, 'A') + ellipsis +
+           "\xE2\x80\x9D (3000000 characters) which is not a key-value pair, group, or comment"},
+      {"a short one", "[Plugins\\Scenara.out\n",
+       "Key file contains line \xE2\x80\x9C[Plugins\\Scenara.out\xE2\x80\x9D which is not a "
+       "key-value pair, group, or comment"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome::Write(FileOf("Show"), c.contents);
+    try {
+      store.Read("Show", "Plugins\\Scenara.out", "RemoteHost", "");
+      ADD_FAILURE() << "the read did not fail";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.Number(), 75);
+      EXPECT_EQ(error.Text(), "Path/File access error: cannot read '" + FileOf("Show").string() +
+                                  "': " + c.reason);
+    }
+  }
+}
+
 TEST_F(SettingsStoreTest, ValuesThatCannotBeReadBackFailTheRead) {
   // Text that is not UTF-8, and an escape sequence that does not exist (which GLib hands back
   // as written, with an error beside it).
@@ -254,6 +291,31 @@ TEST_F(SettingsStoreTest, ConcurrentSavesLoseNothing) {
           << writer << round;
     }
   }
+}
+
+// A save waits for a lock another process keeps only for a bounded time, then fails as for a
+// file that cannot be written, changing nothing; once the lock is let go, saving works again.
+TEST_F(SettingsStoreTest, ALockKeptByAnotherProcessFailsTheSaveAfterTheWait) {
+  store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", "before");
+  const std::string before = TempHome::Contents(FileOf("Show"));
+  {
+    FolderLockHolder holder(folder.Settings());
+    ASSERT_TRUE(holder.Held());
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", "after");
+      ADD_FAILURE() << "the save went through the lock";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.Number(), 75);
+      EXPECT_EQ(error.Text(), "Path/File access error: cannot write '" + FileOf("Show").string() +
+                                  "': another process has kept its folder locked for 3 seconds");
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, posix::FolderLock::kLongestWait);
+    EXPECT_EQ(TempHome::Contents(FileOf("Show")), before);
+    EXPECT_EQ(folder.Files().size(), 1u);
+  }
+  store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", "after");
+  EXPECT_EQ(store.Read("Show", "Plugins\\Scenara.out", "RemoteHost", ""), "after");
 }
 
 // A save killed at any moment leaves the file as it was before or after that save, and what it

@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <map>
-#include <set>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,11 +19,12 @@ namespace {
 
 constexpr int kInterrupted = 4;
 
-// Endpoints of the fake carry a name.
+// Endpoints of the fake carry a name, its first bytes when it is long.
 Endpoint Named(const std::string& name) {
   Endpoint endpoint;
-  std::memcpy(endpoint.bytes.data(), name.data(), name.size());
-  endpoint.length = static_cast<int>(name.size());
+  const std::size_t size = std::min(name.size(), endpoint.bytes.size());
+  std::memcpy(endpoint.bytes.data(), name.data(), size);
+  endpoint.length = static_cast<int>(size);
   return endpoint;
 }
 
@@ -33,6 +33,33 @@ std::string NameOf(const Endpoint& endpoint) {
                      static_cast<std::size_t>(endpoint.length));
 }
 
+// A lookup of the fake: answered when the test says so.
+struct FakeLookupState {
+  std::string host;
+  std::uint16_t port = 0;
+  std::function<void()> ended;
+  std::vector<std::uint32_t> waits;  // each Wait's milliseconds
+  std::function<void()> duringWait;  // what happens while a send waits
+  std::optional<LookupAnswer> answer;
+  bool abandoned = false;
+};
+
+class FakeLookup final : public AddressLookup {
+ public:
+  explicit FakeLookup(std::shared_ptr<FakeLookupState> state) : state_(std::move(state)) {}
+  ~FakeLookup() override { state_->abandoned = true; }
+  bool Wait(std::uint32_t milliseconds) override {
+    state_->waits.push_back(milliseconds);
+    if (state_->duringWait) state_->duringWait();
+    return state_->answer.has_value();
+  }
+  LookupAnswer Answer() override { return *state_->answer; }
+
+ private:
+  std::shared_ptr<FakeLookupState> state_;
+};
+
+// Names ending in ".example" need a lookup; any other text is an address, found at once.
 class FakeCalls final : public SocketCalls {
  public:
   void SetReadableHandler(std::function<void()> onReadable) override {
@@ -52,14 +79,34 @@ class FakeCalls final : public SocketCalls {
     return failWatch;
   }
   void Close() override { log.push_back("close"); }
-  Endpoint Resolve(const std::string& host, std::uint16_t port, Family) override {
-    log.push_back("resolve " + host);
-    ++resolves[host];
-    if (duringResolve) duringResolve();
-    if (unresolvable.count(host) != 0) {
-      throw RuntimeError(11001, "Host not found: '" + host + "' (no answer)");
-    }
+  std::optional<Endpoint> AddressAtOnce(const std::string& host, std::uint16_t port,
+                                        Family) override {
+    if (host.ends_with(".example")) return std::nullopt;
     return Named(host + ":" + std::to_string(port));
+  }
+  std::unique_ptr<AddressLookup> StartLookup(const std::string& host, std::uint16_t port, Family,
+                                             std::function<void()> ended) override {
+    log.push_back("look up " + host);
+    auto state = std::make_shared<FakeLookupState>();
+    state->host = host;
+    state->port = port;
+    state->ended = std::move(ended);
+    lookups.push_back(state);
+    return std::make_unique<FakeLookup>(state);
+  }
+  RuntimeError LookupNotAnswered(const std::string& host) const override {
+    return RuntimeError(11002, "Host not found: '" + host + "' (try again)");
+  }
+  // The last lookup started answers: with its address, or with "host not found".
+  void Answer(bool found = true) {
+    FakeLookupState& lookup = *lookups.back();
+    lookup.answer = LookupAnswer{};
+    if (found) {
+      lookup.answer->address = Named(lookup.host + ":" + std::to_string(lookup.port));
+    } else {
+      lookup.answer->failure = RuntimeError(11001, "Host not found: '" + lookup.host + "' (no)");
+    }
+    if (!lookup.abandoned) lookup.ended();
   }
   int SendTo(std::span<const std::uint8_t> datagram, const Endpoint& to) override {
     log.push_back("send " + std::to_string(datagram.size()) + " to " + NameOf(to));
@@ -69,21 +116,21 @@ class FakeCalls final : public SocketCalls {
     return code;
   }
   std::optional<std::int32_t> PendingLength() override {
-    if (!waiting) return std::nullopt;
-    return static_cast<std::int32_t>(waiting->size());
+    if (waiting.empty()) return std::nullopt;
+    return static_cast<std::int32_t>(waiting.front().size());
   }
   int ReceiveFrom(std::span<std::uint8_t> buffer, std::size_t& count, Endpoint& from) override {
     log.push_back("receive");
     if (failReceive != 0) return failReceive;
-    count = std::min(buffer.size(), waiting->size());
-    std::memcpy(buffer.data(), waiting->data(), count);
+    count = std::min(buffer.size(), waiting.front().size());
+    std::memcpy(buffer.data(), waiting.front().data(), count);
     from = Named("sender");
-    waiting.reset();
+    waiting.pop_front();
     return 0;
   }
   void Discard() override {
     log.push_back("discard");
-    waiting.reset();
+    waiting.pop_front();
   }
   std::uint16_t LocalPort() const override { return 4321; }
   RuntimeError Failure(const std::string& what, int code) const override {
@@ -93,7 +140,7 @@ class FakeCalls final : public SocketCalls {
 
   // A datagram arrives and the system announces it.
   void Arrive(std::vector<std::uint8_t> datagram) {
-    waiting = std::move(datagram);
+    waiting.push_back(std::move(datagram));
     readable();
   }
 
@@ -102,10 +149,8 @@ class FakeCalls final : public SocketCalls {
   Family family = Family::kDualStack;
   int failCreate = 0, failBind = 0, failWatch = 0, failReceive = 0;
   std::deque<int> sendResults;
-  std::map<std::string, int> resolves;
-  std::function<void()> duringResolve;
-  std::set<std::string> unresolvable;
-  std::optional<std::vector<std::uint8_t>> waiting;
+  std::vector<std::shared_ptr<FakeLookupState>> lookups;
+  std::deque<std::vector<std::uint8_t>> waiting;
 };
 
 class DatagramSocketTest : public ::testing::Test {
@@ -195,78 +240,152 @@ TEST_F(DatagramSocketTest, SendingRetriesInterruptionsAndReportsOtherFailures) {
   calls->log.clear();
   calls->sendResults = {kInterrupted, kInterrupted, 0, 51};
   Send(5);
-  EXPECT_EQ(calls->log, (std::vector<std::string>{"resolve host", "send 5 to host:3333",
-                                                  "send 5 to host:3333", "send 5 to host:3333"}));
+  EXPECT_EQ(calls->log, (std::vector<std::string>{"send 5 to host:3333", "send 5 to host:3333",
+                                                  "send 5 to host:3333"}));
   EXPECT_EQ(Raised([&] { Send(); }),
             std::make_pair(10051, std::string("Cannot send to 'host': code 51")));
 }
 
-TEST_F(DatagramSocketTest, TheReceiverIsResolvedOnceUntilItsTextOrTheSocketsFamilyChanges) {
-  Make("a");
+// A host text of any size is quoted cut as names are quoted in what the socket raises.
+TEST_F(DatagramSocketTest, ALongHostTextIsQuotedCut) {
+  const std::string host(1'000'000, 'h');
+  const std::string quoted = "'" + std::string(200, 'h') + "\xE2\x80\xA6' (1000000 characters)";
+  Make(host);
+  EXPECT_EQ(Raised([&] { Send(); }).second, "The socket is closed: cannot send to " + quoted);
+  socket->Open();
+  calls->sendResults = {51};
+  EXPECT_EQ(Raised([&] { Send(); }).second, "Cannot send to " + quoted + ": code 51");
+}
+
+TEST_F(DatagramSocketTest, TheAddressIsKeptUntilTheTextOrTheSocketsFamilyChanges) {
+  Make("a.example");
+  socket->Open();
+  calls->Answer();
+  Send();
+  socket->SetRemoteHost("a.example");  // the same text
+  Send();
+  EXPECT_EQ(calls->lookups.size(), 1u);
+  socket->SetRemoteHost("b.example");  // looked up at once while open
+  ASSERT_EQ(calls->lookups.size(), 2u);
+  calls->Answer();
+  Send();
+  EXPECT_EQ(calls->log.back(), "send 3 to b.example:3333");
+
+  socket->Close();
+  socket->SetRemoteHost("192.0.2.1");  // an address needs no lookup
   socket->Open();
   Send();
-  Send();
-  socket->SetRemoteHost("a");  // the same text
-  Send();
-  EXPECT_EQ(calls->resolves["a"], 1);
-  socket->SetRemoteHost("b");
-  Send();
-  EXPECT_EQ(calls->log.back(), "send 3 to b:3333");
-  EXPECT_EQ(calls->resolves["b"], 1);
-
+  EXPECT_EQ(calls->log.back(), "send 3 to 192.0.2.1:3333");
+  socket->SetRemoteHost("b.example");
+  socket->Close();
+  socket->Open();
+  calls->Answer();
   socket->Close();
   socket->Open();  // the same family: the address still holds
   Send();
-  EXPECT_EQ(calls->resolves["b"], 1);
+  EXPECT_EQ(calls->lookups.size(), 3u);
   socket->Close();
   calls->family = Family::kIPv4;
   socket->Open();
-  Send();
-  EXPECT_EQ(calls->resolves["b"], 2);
+  EXPECT_EQ(calls->lookups.size(), 4u);
 }
 
-TEST_F(DatagramSocketTest, AFailedLookupIsRepeatedAtMostOnceASecond) {
-  Make("silent.example");
-  calls->unresolvable = {"silent.example"};
+// A send waits for a lookup only until the bound after its start, then fails at once with the
+// resolver's "try again"; the latest datagram so refused goes out once when the address comes.
+TEST_F(DatagramSocketTest, ASendWaitsForALookupOnlyUntilTheBound) {
+  constexpr std::uint32_t bound = DatagramSocket::kLookupWaitMilliseconds;
+  Make("slow.example");
   socket->Open();
-  const auto first = Raised([&] { Send(); });
-  EXPECT_EQ(first.first, 11001);
-  for (int i = 0; i < 20; ++i) {
-    AfterMilliseconds(i == 0 ? 0 : 49);
-    EXPECT_EQ(Raised([&] { Send(); }), first);  // 931 ms on: the same error, at once
+  ASSERT_EQ(calls->lookups.size(), 1u);
+  const auto tryAgain =
+      std::make_pair(11002, std::string("Host not found: 'slow.example' (try again)"));
+  EXPECT_EQ(Raised([&] { Send(3); }), tryAgain);
+  AfterMilliseconds(bound - 10);
+  EXPECT_EQ(Raised([&] { Send(4); }), tryAgain);
+  AfterMilliseconds(50);
+  EXPECT_EQ(Raised([&] { Send(5); }), tryAgain);
+  EXPECT_EQ(calls->lookups[0]->waits, (std::vector<std::uint32_t>{bound, 10, 0}));
+  EXPECT_EQ(std::count(calls->log.begin(), calls->log.end(), "send 5 to slow.example:3333"), 0);
+
+  calls->log.clear();
+  calls->Answer();
+  EXPECT_EQ(calls->log, std::vector<std::string>{"send 5 to slow.example:3333"});
+  Send(6);
+  EXPECT_EQ(calls->log.back(), "send 6 to slow.example:3333");
+  EXPECT_EQ(calls->lookups.size(), 1u);
+  EXPECT_EQ(calls->lookups[0]->waits.size(), 3u);
+}
+
+// An answer that comes while a send waits is that send's; the lookup's end sends nothing more.
+TEST_F(DatagramSocketTest, AnAnswerWithinTheBoundGoesToTheWaitingSend) {
+  Make("quick.example");
+  socket->Open();
+  calls->lookups[0]->duringWait = [this] {
+    calls->lookups[0]->answer = LookupAnswer{Named("quick:3333"), std::nullopt};
+  };
+  calls->log.clear();
+  Send(7);
+  calls->lookups[0]->ended();  // the system's message comes after
+  EXPECT_EQ(calls->log, std::vector<std::string>{"send 7 to quick:3333"});
+}
+
+// The pause after each failure doubles from a second up to half a minute; in between a send
+// fails at once with the failure, and a new text is looked up at once.
+TEST_F(DatagramSocketTest, AFailedLookupIsRepeatedAfterAPauseThatGrows) {
+  Make("silent.example");
+  socket->Open();
+  calls->Answer(false);
+  const auto failure = std::make_pair(11001, std::string("Host not found: 'silent.example' (no)"));
+  for (const std::int64_t pause : {1000, 2000, 4000, 8000, 16000, 30000, 30000}) {
+    SCOPED_TRACE(pause);
+    const std::size_t lookups = calls->lookups.size();
+    AfterMilliseconds(pause - 1);
+    EXPECT_EQ(Raised([&] { Send(); }), failure);
+    EXPECT_EQ(calls->lookups.size(), lookups);
+    AfterMilliseconds(1);
+    EXPECT_EQ(Raised([&] { Send(); }).first, 11002);
+    ASSERT_EQ(calls->lookups.size(), lookups + 1);
+    calls->Answer(false);  // a refused send is not sent after a failure
+    EXPECT_EQ(Raised([&] { Send(); }), failure);
   }
-  EXPECT_EQ(calls->resolves["silent.example"], 1);
-  AfterMilliseconds(69);  // one second after the failure
-  EXPECT_EQ(Raised([&] { Send(); }), first);
-  EXPECT_EQ(calls->resolves["silent.example"], 2);
+  EXPECT_EQ(std::count_if(calls->log.begin(), calls->log.end(),
+                          [](const std::string& line) { return line.starts_with("send"); }),
+            0);
 
-  // A new text is looked up at once, and so is the old one when it comes back.
   socket->SetRemoteHost("other.example");
-  Send();
-  EXPECT_EQ(calls->resolves["other.example"], 1);
+  EXPECT_EQ(calls->lookups.back()->host, "other.example");
   socket->SetRemoteHost("silent.example");
-  EXPECT_EQ(Raised([&] { Send(); }), first);
-  EXPECT_EQ(calls->resolves["silent.example"], 3);
-
-  // Once the name resolves, the address is kept as for any other.
-  calls->unresolvable.clear();
-  AfterMilliseconds(1000);
+  EXPECT_EQ(calls->lookups.back()->host, "silent.example");
+  calls->Answer(false);
+  AfterMilliseconds(1000);  // the pause starts again from a second
+  EXPECT_EQ(Raised([&] { Send(); }).first, 11002);
+  calls->Answer();
   Send();
-  Send();
-  EXPECT_EQ(calls->resolves["silent.example"], 4);
   EXPECT_EQ(calls->log.back(), "send 3 to silent.example:3333");
 }
 
-// A lookup that waits out a long time-out still holds back the next one for a second after it.
-TEST_F(DatagramSocketTest, TheSecondCountsFromTheEndOfTheFailedLookup) {
-  Make("slow.example");
-  calls->unresolvable = {"slow.example"};
-  calls->duringResolve = [this] { AfterMilliseconds(5000); };
+// The answer of a lookup for an old text, for a closed socket or for one that is gone sends
+// nothing.
+TEST_F(DatagramSocketTest, AnAnswerNobodyWaitsForSendsNothing) {
+  Make("old.example");
   socket->Open();
   Raised([&] { Send(); });
-  AfterMilliseconds(999);
-  EXPECT_EQ(Raised([&] { Send(); }).first, 11001);
-  EXPECT_EQ(calls->resolves["slow.example"], 1);
+  socket->SetRemoteHost("new.example");
+  EXPECT_TRUE(calls->lookups[0]->abandoned);
+  Raised([&] { Send(); });
+  socket->Close();
+  calls->log.clear();
+  calls->Answer();
+  EXPECT_EQ(calls->log, std::vector<std::string>{});
+  socket->Open();  // the address came while closed
+  EXPECT_EQ(calls->lookups.size(), 2u);
+
+  Make("gone.example");
+  socket->Open();
+  Raised([&] { Send(); });
+  const std::shared_ptr<FakeLookupState> lookup = calls->lookups[0];
+  socket.reset();
+  EXPECT_TRUE(lookup->abandoned);
 }
 
 TEST_F(DatagramSocketTest, EachAnnouncedDatagramReachesTheHandlerOnceAndIsDroppedUnlessRead) {
@@ -295,23 +414,45 @@ TEST_F(DatagramSocketTest, EachAnnouncedDatagramReachesTheHandlerOnceAndIsDroppe
   // An announcement with nothing waiting, or after closing, reaches no handler.
   calls->readable();
   socket->Close();
-  calls->waiting = std::vector<std::uint8_t>{1};
+  calls->waiting = {{1}};
   calls->readable();
   EXPECT_EQ(lengths.size(), 2u);
   EXPECT_EQ(Raised([&] { socket->SendToSender(std::vector<std::uint8_t>(1)); }).first, 40006);
 }
 
+// Every datagram waiting reaches the handler at one announcement, up to the bound; the system
+// announces the rest again.
+TEST_F(DatagramSocketTest, AnAnnouncementHandsOnTheDatagramsWaitingUpToTheBound) {
+  constexpr int bound = DatagramSocket::kDatagramsPerAnnouncement;
+  std::vector<std::int32_t> lengths;
+  Make("host", [&](std::int32_t length) { lengths.push_back(length); });
+  socket->Open();
+  for (int i = 0; i < bound + 6; ++i) {
+    calls->waiting.push_back(std::vector<std::uint8_t>(static_cast<std::size_t>(i)));
+  }
+  calls->readable();
+  ASSERT_EQ(lengths.size(), static_cast<std::size_t>(bound));
+  EXPECT_EQ(lengths.back(), bound - 1);
+  calls->readable();
+  EXPECT_EQ(lengths.size(), static_cast<std::size_t>(bound + 6));
+  EXPECT_TRUE(calls->waiting.empty());
+}
+
 TEST_F(DatagramSocketTest, AHandlerThatClosesOrReopensTheSocketKeepsWhatTheNewSocketHolds) {
   for (const bool reopen : {false, true}) {
     SCOPED_TRACE(reopen ? "reopened" : "closed");
+    int handled = 0;
     Make("host", [&](std::int32_t) {
+      ++handled;
       socket->Close();
       if (reopen) socket->Open();
     });
     socket->Open();
     calls->log.clear();
+    calls->waiting.push_back({2});  // what waits is not the new socket's to hand on now
     calls->Arrive({1});
     EXPECT_EQ(std::count(calls->log.begin(), calls->log.end(), "discard"), 0);
+    EXPECT_EQ(handled, 1);
     EXPECT_EQ(socket->State(), reopen ? UdpSocket::kOpen : UdpSocket::kClosed);
   }
 }

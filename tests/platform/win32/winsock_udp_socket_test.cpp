@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,44 @@ TEST_F(WinsockUdpSocketTest, EachArrivingDatagramIsOneNotificationAndCanBeAnswer
   EXPECT_EQ(read, (std::vector<std::vector<std::uint8_t>>{Bytes(10, 1), Bytes(30, 3)}));
   EXPECT_EQ(peer.Receive(), Bytes(3, 0xA0));
   EXPECT_EQ(peer.Receive(), Bytes(3, 0xA0));
+}
+
+// The datagrams waiting when a notification comes are handed on at that notification, in
+// order, empty ones too, up to the bound; what is left comes with the notifications that follow,
+// and none is lost.
+TEST_F(WinsockUdpSocketTest, OneNotificationHandsOnTheDatagramsWaiting) {
+  constexpr std::size_t bound = sockets::DatagramSocket::kDatagramsPerAnnouncement;
+  const struct {
+    const char* name;
+    std::vector<std::int32_t> sent;
+  } cases[] = {
+      {"a few", {5, 5, 7, 600, 1, 5}},
+      {"empty ones among them", {5, 0, 0, 7, 0}},
+      {"more than the bound", std::vector<std::int32_t>(bound + 6, 5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::int32_t> counts;
+    auto socket = MakeSocket("127.0.0.1", 9, [&](std::int32_t count) { counts.push_back(count); });
+    socket->Open();
+    LoopbackEndpoint peer("127.0.0.1");
+    ASSERT_TRUE(peer.Ok());
+    for (std::int32_t size : c.sent) {
+      ASSERT_TRUE(
+          peer.SendTo("127.0.0.1", socket->LocalPort(), Bytes(static_cast<std::size_t>(size), 1)));
+    }
+    MSG message{};
+    ASSERT_TRUE(PumpUntil([&] {  // the first notification, taken but not yet dispatched
+      return PeekMessageW(&message, window_.Handle(), 0, 0, PM_REMOVE) != FALSE;
+    }));
+    DispatchMessageW(&message);
+    EXPECT_EQ(counts.size(), std::min(c.sent.size(), bound));
+    ASSERT_TRUE(PumpUntil([&] { return counts.size() >= c.sent.size(); }));
+    RunMessageLoopFor(100);
+    EXPECT_EQ(counts, c.sent);
+    ASSERT_TRUE(peer.SendTo("127.0.0.1", socket->LocalPort(), Bytes(3, 1)));
+    EXPECT_TRUE(PumpUntil([&] { return counts.size() == c.sent.size() + 1; }));
+  }
 }
 
 TEST_F(WinsockUdpSocketTest, AShortBufferGetsTheDatagramsFirstBytes) {
