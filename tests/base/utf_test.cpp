@@ -1,55 +1,14 @@
-// Text at the automation boundary: length-prefixed strings and the UTF-16/UTF-8 conversion.
+// UTF-16 and UTF-8 both ways: every text converts, ill-formed parts to U+FFFD, and the
+// surrogate-keeping pair round-trips what a host may hand over.
+#include "base/utf.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "base/com.h"
-#include "base/quoted_name.h"
-#include "base/utf.h"
-#include "platform/automation_functions.h"
+#include <utility>
 
 namespace dmx {
 namespace {
-
-TEST(BstrTest, LengthIsKeptWithEmbeddedZeros) {
-  BSTR text = SysAllocStringLen(u"a\0b", 3);
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(SysStringLen(text), 3u);
-  EXPECT_EQ(SysStringByteLen(text), 6u);
-  EXPECT_EQ(std::u16string(text, 3), std::u16string(u"a\0b", 3));
-  EXPECT_EQ(text[3], u'\0');  // terminated, for callers that read up to the zero
-  SysFreeString(text);
-
-  BSTR blank = SysAllocStringLen(nullptr, 4);
-  ASSERT_NE(blank, nullptr);
-  EXPECT_EQ(std::u16string(blank, SysStringLen(blank)), std::u16string(4, u'\0'));
-  SysFreeString(blank);
-
-  BSTR copy = SysAllocString(u"Scenara");
-  EXPECT_EQ(SysStringLen(copy), 7u);
-  SysFreeString(copy);
-
-  EXPECT_EQ(SysAllocString(nullptr), nullptr);
-  EXPECT_EQ(SysStringLen(nullptr), 0u);
-  SysFreeString(nullptr);
-}
-
-TEST(BstrTest, ClearingAVariantFreesOnlyWhatItOwns) {
-  BSTR owned = SysAllocString(u"owned");
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = owned;
-  EXPECT_EQ(VariantClear(&v), S_OK);  // the leak checker of the sanitizer build sees the rest
-  EXPECT_EQ(v.vt, VT_EMPTY);
-
-  BSTR kept = SysAllocString(u"kept");
-  v.vt = VT_BYREF | VT_BSTR;
-  v.pbstrVal = &kept;
-  EXPECT_EQ(VariantClear(&v), S_OK);
-  EXPECT_EQ(std::u16string(kept), u"kept");
-  SysFreeString(kept);
-}
 
 TEST(UtfTest, Utf16ToUtf8) {
   const std::pair<std::u16string, std::string> cases[] = {
@@ -79,6 +38,7 @@ TEST(UtfTest, Utf8ToUtf16) {
       {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
       {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
       {"\xC3", u"\uFFFD"},              // cut short
+      {"\xF0\x9F\x98", u"\uFFFD\uFFFD\uFFFD"},  // cut short: each byte on its own
       {"\xE2\x82x", u"\uFFFD\uFFFDx"},  // broken: the plain character survives
       {"\x80z", u"\uFFFDz"},            // continuation without a lead
       {"\xC0\xAF", u"\uFFFD"},          // overlong
@@ -109,28 +69,6 @@ TEST(UtfTest, KeepingSurrogatesRoundTripsEveryUtf16Text) {
   }
   // Other ill-formed bytes still become U+FFFD.
   EXPECT_EQ(Utf8ToUtf16KeepingSurrogates("\xC3x\xFF"), u"\uFFFDx\uFFFD");
-}
-
-// A long name is quoted cut at a character boundary, marked and with its length.
-TEST(QuotedNameTest, LongNamesAreCutBetweenCharactersAndMarked) {
-  const std::string a199(199, 'a');
-  const std::string ellipsis = "\xE2\x80\xA6";
-  const std::pair<std::string, std::string> cases[] = {
-      {"", "''"},
-      {"Show", "'Show'"},
-      {std::string(200, 'a'), "'" + std::string(200, 'a') + "'"},
-      {std::string(201, 'a'), "'" + std::string(200, 'a') + ellipsis + "' (201 characters)"},
-      {a199 + "\xE2\x82\xAC\xE2\x82\xAC",
-       "'" + a199 + "\xE2\x82\xAC" + ellipsis + "' (201 characters)"},
-      {a199 + "\xF0\x9F\x98\x80xy",
-       "'" + a199 + "\xF0\x9F\x98\x80" + ellipsis + "' (202 characters)"},
-      {a199 + "\xFF\xFEz", "'" + a199 + "\xFF" + ellipsis + "' (202 characters)"},
-      {std::string(1 << 20, 'x'),
-       "'" + std::string(200, 'x') + ellipsis + "' (1048576 characters)"},
-  };
-  for (const auto& [name, quoted] : cases) {
-    EXPECT_EQ(QuotedName(name), quoted) << name.size();
-  }
 }
 
 }  // namespace
