@@ -37,14 +37,14 @@ TEST(UtfTest, Utf8ToUtf16) {
       {"\xE2\x82\xAC", u"\u20AC"},
       {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
       {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
-      {"\xC3", u"\uFFFD"},              // cut short
+      {"\xC3", u"\uFFFD"},                      // cut short
       {"\xF0\x9F\x98", u"\uFFFD\uFFFD\uFFFD"},  // cut short: each byte on its own
-      {"\xE2\x82x", u"\uFFFD\uFFFDx"},  // broken: the plain character survives
-      {"\x80z", u"\uFFFDz"},            // continuation without a lead
-      {"\xC0\xAF", u"\uFFFD"},          // overlong
-      {"\xED\xA0\x80", u"\uFFFD"},      // an encoded surrogate
-      {"\xF4\x90\x80\x80", u"\uFFFD"},  // beyond U+10FFFF
-      {"\xFF\xFE", u"\uFFFD\uFFFD"},    // never valid
+      {"\xE2\x82x", u"\uFFFD\uFFFDx"},          // broken: the plain character survives
+      {"\x80z", u"\uFFFDz"},                    // continuation without a lead
+      {"\xC0\xAF", u"\uFFFD"},                  // overlong
+      {"\xED\xA0\x80", u"\uFFFD"},              // an encoded surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD"},          // beyond U+10FFFF
+      {"\xFF\xFE", u"\uFFFD\uFFFD"},            // never valid
   };
   for (const auto& [utf8, utf16] : cases) {
     EXPECT_EQ(Utf8ToUtf16(utf8), utf16) << testing::PrintToString(utf8);
