@@ -93,15 +93,15 @@ def main():
     report = os.path.join(options.bin, "..", f"cscript-report-{os.getpid()}.txt")
     output = ""
     try:
-        status = wine.run("explorer", "/desktop=dmx-cscript,1024x768",
-                          windows_path(os.path.join(options.tools, "dmx_window_closer.exe")),
-                          "DmxFormWindow", "2", "90", "cscript", "//nologo",
-                          windows_path(os.path.join(here, "plugins.vbs")),
-                          options.application, options.receiver, windows_path(report),
-                          timeout=120).returncode
-    except subprocess.TimeoutExpired:
-        status = "timed out after 120 s"
-    try:
+        try:
+            status = wine.run("explorer", "/desktop=dmx-cscript,1024x768",
+                              windows_path(os.path.join(options.tools, "dmx_window_closer.exe")),
+                              "DmxFormWindow", "2", "90", "cscript", "//nologo",
+                              windows_path(os.path.join(here, "plugins.vbs")),
+                              options.application, options.receiver, windows_path(report),
+                              timeout=120).returncode
+        except subprocess.TimeoutExpired:
+            status = "timed out after 120 s"
         if os.path.exists(report):
             with open(report, encoding="utf-8", errors="replace") as lines:
                 output = lines.read()
