@@ -12,7 +12,7 @@ import sys
 import tempfile
 import time
 
-from wine_session import WineSession, describe_screens, start_display, wine_programs
+from wine_session import WineSession, describe_screens, start_display
 
 DESKTOP = "dmx-window-report"
 
@@ -70,9 +70,8 @@ def main():
                     failures.append(f"the picture is no PNG of 1024 x 768: {head!r}")
             except OSError as error:
                 failures.append(f"no picture of the display: {error}")
-            wine.end_programs()
+            left = wine.end_programs()
             running.wait(timeout=30)
-            left = wine_programs(options.prefix, mark=wine.mark)
             if left:
                 failures.append(f"programs left after they were ended: {left}")
         finally:

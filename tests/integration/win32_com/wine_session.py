@@ -46,8 +46,9 @@ class WineSession:
 
     def end_programs(self):
         """Ends every program this session started that is still running (and what they
-        started): after a time-out nothing of the test is left to disturb the next one."""
-        end_programs(self.prefix, self.mark)
+        started): after a time-out nothing of the test is left to disturb the next one. What
+        could not be ended is returned."""
+        return end_programs(self.prefix, self.mark)
 
     def registry_values(self, wanted, scratch_folder):
         """The values [(key, name)] (name "" for the default) as {(key, name): text or None},
@@ -164,7 +165,8 @@ def write_png(path, width, height, rows):
 
 def wine_programs(prefix, mark=None):
     """The running programs of the prefix as [(process id, command line)], those a session with
-    `mark` started only when it is given."""
+    `mark` started only when it is given. A program that has ended but is not yet reaped is no
+    longer one."""
     wanted = [b"WINEPREFIX=" + os.path.abspath(prefix).encode()]
     if mark is not None:
         wanted.append(b"DMX_TEST_SESSION=" + mark.encode())
@@ -180,21 +182,29 @@ def wine_programs(prefix, mark=None):
             with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
                 command = cmdline.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
             with open(f"/proc/{entry}/stat", "rb") as stat:
-                state = stat.read().rsplit(b")", 1)[1].split()[0].decode()
+                state = stat.read().rsplit(b")", 1)[1].split()[0]
         except (OSError, IndexError):
             continue
-        ended = " (ended, not yet reaped)" if state == "Z" else ""
-        programs.append((int(entry), command + ended))
+        if state not in (b"Z", b"X"):
+            programs.append((int(entry), command))
     return programs
 
 
-def end_programs(prefix, mark):
-    """Ends, by process id, the programs of the prefix that the session with `mark` started."""
-    for pid, _ in wine_programs(prefix, mark=mark):
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except OSError:
-            pass
+def end_programs(prefix, mark, seconds=10):
+    """Ends, by process id, the programs of the prefix that the session with `mark` started, and
+    waits until they have gone (a killed process takes a moment to end); what is left after
+    `seconds` is returned."""
+    deadline = time.monotonic() + seconds
+    while True:
+        left = wine_programs(prefix, mark=mark)
+        if not left or time.monotonic() > deadline:
+            return left
+        for pid, _ in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        time.sleep(0.05)
 
 
 def describe_screens(prefix, display=None, picture=None):
