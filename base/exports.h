@@ -13,7 +13,7 @@
 // Functions of the Linux platform library, visible to every library that links it.
 #define DMX_PLATFORM_API DMX_EXPORT_DEFAULT
 
-// The four entry points of an in-process server.
+// The entry points of an in-process server.
 #define DMX_SERVER_EXPORT DMX_EXPORT_DEFAULT
 
 // Functions an outside library offers by name (the vendor libraries and their stand-ins).

@@ -55,43 +55,52 @@ std::string ToUtf8(std::u16string_view text, bool keepSurrogates) {
   return out;
 }
 
+// How many bytes the sequence that `lead` starts takes: 1 to 4, or 0 for a byte that starts none
+// (a continuation byte, or one never used in UTF-8).
+std::size_t SequenceLength(std::uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if ((lead >> 5) == 0x6) return 2;
+  if ((lead >> 4) == 0xE) return 3;
+  if ((lead >> 3) == 0x1E) return 4;
+  return 0;
+}
+
+struct Decoded {
+  char32_t character;
+  std::size_t length;  // the bytes it took
+};
+
+// The character at the front of `text` (which is not empty). What is no character becomes the
+// replacement: a byte that starts none, or a sequence cut short by the end or broken off by a
+// byte that does not continue it, is one bad byte, and the next byte is read anew; a whole
+// sequence that is not allowed (too long a form, beyond U+10FFFF, a surrogate unless kept) is one
+// bad character.
+Decoded DecodeUtf8(std::string_view text, bool keepSurrogates) {
+  const auto lead = static_cast<std::uint8_t>(text.front());
+  const std::size_t length = SequenceLength(lead);
+  if (length == 1) return {lead, 1};
+  if (length == 0 || length > text.size()) return {kReplacement, 1};
+  char32_t value = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<std::uint8_t>(text[k]);
+    if ((next & 0xC0) != 0x80) return {kReplacement, 1};
+    value = (value << 6) | (next & 0x3F);
+  }
+  const char32_t minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+  if (value < minimum || value > 0x10FFFF || (surrogate && !keepSurrogates)) {
+    return {kReplacement, length};
+  }
+  return {value, length};
+}
+
 std::u16string ToUtf16(std::string_view text, bool keepSurrogates) {
   std::u16string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto lead = static_cast<std::uint8_t>(text[i]);
-    int length = lead < 0x80           ? 1
-                 : (lead >> 5) == 0x6  ? 2
-                 : (lead >> 4) == 0xE  ? 3
-                 : (lead >> 3) == 0x1E ? 4
-                                       : 0;
-    char32_t c = kReplacement;
-    if (length == 1) {
-      c = lead;
-    } else if (length > 1 && i + static_cast<std::size_t>(length) <= text.size()) {
-      char32_t value = lead & (0x7F >> length);
-      bool valid = true;
-      for (int k = 1; k < length; ++k) {
-        auto next = static_cast<std::uint8_t>(text[i + static_cast<std::size_t>(k)]);
-        if ((next & 0xC0) != 0x80) {
-          valid = false;
-          break;
-        }
-        value = (value << 6) | (next & 0x3F);
-      }
-      char32_t minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-      const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
-      if (valid && value >= minimum && value <= 0x10FFFF && (keepSurrogates || !surrogate)) {
-        c = value;
-      } else if (!valid) {
-        length = 1;
-      }
-    } else {
-      length = 1;
-    }
-    AppendUtf16(out, c);
-    i += static_cast<std::size_t>(length);
+  while (!text.empty()) {
+    const Decoded decoded = DecodeUtf8(text, keepSurrogates);
+    AppendUtf16(out, decoded.character);
+    text.remove_prefix(decoded.length);
   }
   return out;
 }

@@ -98,7 +98,10 @@ class CardModule final : public PluginModule {
   void SendChangedChannels();
 
   Platform& platform_;
-  // The forms go after the libraries, as they came first.
+  // Members go in the reverse order of these lines, so the libraries are unloaded before the
+  // forms and timSend go. The order does not matter: the module goes only with the loaded
+  // plug-in, no destructor here dispatches a message (so no tick can reach an unloaded
+  // library), and no form uses a library as it goes.
   std::unique_ptr<frmMain> frmMain_;
   std::unique_ptr<frmConfig> frmConfig_;
   PortIo ports_;

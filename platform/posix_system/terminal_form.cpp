@@ -218,34 +218,51 @@ void TerminalForm::HandleTextKey(std::size_t control, const Key& key) {
   if (text != controls_.TextAt(control)) controls_.SetTextAt(control, text);
 }
 
-std::vector<std::string> TerminalForm::ControlLines(std::size_t i, std::size_t& markColumn) const {
-  const auto& control = controls_.Description().controls[i];
-  markColumn = 0;
-  switch (control.kind) {
+TerminalForm::Block TerminalForm::ControlBlock(std::size_t control) const {
+  switch (controls_.Description().controls[control].kind) {
     case ControlKind::kLabel:
-      if (control.wordWrap)
-        return WrapText(control.caption, std::max<std::size_t>(Columns(control.width), 8));
-      return SplitLines(control.caption);
-    case ControlKind::kOptionButton: {
-      std::string number = "?";
-      for (const auto& stop : stops_) {
-        auto found = std::find(stop.controls.begin(), stop.controls.end(), i);
-        if (found != stop.controls.end()) {
-          number = std::to_string(found - stop.controls.begin() + 1);
-        }
-      }
-      markColumn = number.size() + 2;
-      return {number + (controls_.ValueAt(i) ? " (*) " : " ( ) ") + control.caption};
-    }
-    case ControlKind::kTextBox: {
-      const std::string& text = controls_.TextAt(i);
-      std::string field = "[" + text;
-      PadToColumn(field, 1 + std::max<std::size_t>(Columns(control.width), 1));
-      markColumn = 1 + DisplayWidth(text.substr(0, ClampCursor(text, cursor_)));
-      return {field + "]"};
-    }
+      return LabelBlock(control);
+    case ControlKind::kOptionButton:
+      return OptionBlock(control);
+    case ControlKind::kTextBox:
+      return TextBoxBlock(control);
   }
   return {};
+}
+
+// A label wraps at its width only when the form lets it; its own line breaks always count.
+TerminalForm::Block TerminalForm::LabelBlock(std::size_t control) const {
+  const auto& label = controls_.Description().controls[control];
+  if (label.wordWrap) {
+    return {WrapText(label.caption, std::max<std::size_t>(Columns(label.width), 8))};
+  }
+  return {SplitLines(label.caption)};
+}
+
+// "2 (*) Caption": its place in the group, whether it is selected, its caption; the cursor on the
+// mark.
+TerminalForm::Block TerminalForm::OptionBlock(std::size_t control) const {
+  const std::string number = OptionNumber(control);
+  return {{number + (controls_.ValueAt(control) ? " (*) " : " ( ) ") +
+           controls_.Description().controls[control].caption},
+          number.size() + 2};
+}
+
+std::string TerminalForm::OptionNumber(std::size_t control) const {
+  for (const Stop& stop : stops_) {
+    const auto found = std::find(stop.controls.begin(), stop.controls.end(), control);
+    if (found != stop.controls.end()) return std::to_string(found - stop.controls.begin() + 1);
+  }
+  return "?";
+}
+
+// "[text    ]" as wide as the box; the cursor where the text's cursor is.
+TerminalForm::Block TerminalForm::TextBoxBlock(std::size_t control) const {
+  const auto& box = controls_.Description().controls[control];
+  const std::string& text = controls_.TextAt(control);
+  std::string field = "[" + text;
+  PadToColumn(field, 1 + std::max<std::size_t>(Columns(box.width), 1));
+  return {{field + "]"}, 1 + DisplayWidth(text.substr(0, ClampCursor(text, cursor_)))};
 }
 
 std::vector<std::string> TerminalForm::HelpLines() const {
@@ -285,19 +302,18 @@ TerminalForm::Screen TerminalForm::Render() const {
     std::vector<std::string> lines;
     bool markedRow = false;
     for (std::size_t i : row) {
-      std::size_t markColumn = 0;
-      std::vector<std::string> block = ControlLines(i, markColumn);
+      const Block block = ControlBlock(i);
       std::size_t column = kMargin + Columns(form.controls[i].left);
       for (const auto& line : lines) column = std::max(column, DisplayWidth(line) + 1);
-      if (lines.size() < block.size()) lines.resize(block.size());
-      for (std::size_t n = 0; n < block.size(); ++n) {
+      if (lines.size() < block.lines.size()) lines.resize(block.lines.size());
+      for (std::size_t n = 0; n < block.lines.size(); ++n) {
         PadToColumn(lines[n], column);
-        lines[n] += block[n];
+        lines[n] += block.lines[n];
       }
       if (i == marked) {
         markedRow = true;
         screen.cursorLine = screen.lines.size();
-        screen.cursorColumn = column + markColumn;
+        screen.cursorColumn = column + block.markColumn;
       }
     }
     if (lines.empty()) continue;

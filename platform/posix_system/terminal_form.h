@@ -42,7 +42,18 @@ class TerminalForm {
   void HandleTextKey(std::size_t control, const Key& key);
   // The selected option of the group, or its count when none is.
   std::size_t SelectedOption(const Stop& stop) const;
-  std::vector<std::string> ControlLines(std::size_t control, std::size_t& markColumn) const;
+  // A control's lines, and the column of its first line where the cursor goes when it has the
+  // focus.
+  struct Block {
+    std::vector<std::string> lines;
+    std::size_t markColumn = 0;
+  };
+  Block ControlBlock(std::size_t control) const;
+  Block LabelBlock(std::size_t control) const;
+  Block OptionBlock(std::size_t control) const;
+  Block TextBoxBlock(std::size_t control) const;
+  // The option's place in its group, counted from 1.
+  std::string OptionNumber(std::size_t control) const;
   std::vector<std::string> HelpLines() const;
 
   FormControls& controls_;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/bstr_text.h"
-#include "tests/client/fake_object.h"
+#include "tests/support/fake_object.h"
 
 namespace dmx::test {
 namespace {

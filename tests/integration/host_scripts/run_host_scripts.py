@@ -40,6 +40,11 @@ import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 APPLICATION = "Script Host"
+# Seconds a host run may take before the case is given up.
+TIME_LIMIT = 120
+
+sys.path.insert(0, os.path.join(HERE, "..", "win32_com"))
+from wine_session import WineSession, describe_screens, failure_picture, start_display  # noqa
 
 
 def header(path):
@@ -59,7 +64,7 @@ def header(path):
     return fields
 
 
-def run_to_files(command, environment, timeout=120):
+def run_to_files(command, environment, timeout=TIME_LIMIT):
     """Output through files: Wine's helper processes would hold a pipe open."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         status = subprocess.run(command, env=environment, stdout=out, stderr=err,
@@ -98,6 +103,9 @@ class LinuxHost:
     def registered_path(self, plugin):
         return os.path.realpath(plugin)
 
+    def describe(self, name):
+        return []
+
     def finish(self):
         pass
 
@@ -106,10 +114,10 @@ class WindowsHost:
     def __init__(self, options, scratch):
         self.bin = options.bin
         self.loader = options.loader
-        self.environment = dict(os.environ, WINEPREFIX=options.prefix,
-                                WINEDEBUG=os.environ.get("WINEDEBUG", "-all"),
-                                WINEDLLOVERRIDES="mscoree,mshtml=")
-        self.display = None  # the virtual display's server, once one is needed
+        self.prefix = options.prefix
+        self.session = WineSession(options.loader, options.prefix)
+        self.environment = dict(self.session.environment)
+        self.display = None  # the virtual display, once one is needed
         self.stored = []
 
     def store(self, section, key, value):
@@ -122,18 +130,10 @@ class WindowsHost:
         return "Z:" + os.path.abspath(path).replace("/", "\\")
 
     def needs_windows(self):
-        """A display of our own for the boxes, so nothing is drawn on anybody's screen. It must
-        not start over when its last client leaves (-noreset), as it would after each run's
-        desktop: the next run's desktop, connecting meanwhile, would never be answered."""
+        """A display of our own for the boxes, so nothing is drawn on anybody's screen."""
         if self.display is None:
-            reader, writer = os.pipe()
-            self.display = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-noreset", "-screen",
-                 "0", "1024x768x24"], pass_fds=(writer,), stdout=subprocess.DEVNULL,
-                stderr=subprocess.DEVNULL)
-            os.close(writer)
-            with os.fdopen(reader) as number:
-                self.environment["DISPLAY"] = ":" + number.readline().strip()
+            self.display = start_display()
+            self.environment["DISPLAY"] = self.display.name
 
     def host(self, *arguments, environment):
         program = [self.loader, os.path.join(self.bin, "dmxhost.exe")]
@@ -150,12 +150,21 @@ class WindowsHost:
     def registered_path(self, plugin):
         return plugin
 
+    def describe(self, name):
+        """What the desktops held when the case failed (with boxes and dialogs up), and what
+        is left of it ended."""
+        if self.display is None:
+            return []
+        lines = describe_screens(self.prefix, self.display,
+                                 failure_picture(self.prefix, "host-script-" + name))
+        self.session.end_programs()
+        return lines
+
     def finish(self):
         for settings in set(self.stored):
             run_to_files([self.loader, "reg", "delete", settings, "/f"], self.environment)
         if self.display is not None:
-            self.display.terminate()
-            self.display.wait()
+            self.display.stop()
 
 
 def inpout_library(bits):
@@ -190,6 +199,79 @@ def registration(system, command, plugin, progid):
     return None
 
 
+# What run_case returns for a script of the other system.
+SKIPPED = "skipped"
+
+
+def run_case(name, system, options, scratch):
+    """Runs the script NAME; what went wrong, SKIPPED, or None."""
+    script = os.path.join(HERE, name + ".script")
+    fields = header(script)
+    if fields.get("system", options.system) != options.system:
+        print(f"skip {name}: for the {fields['system']} host only")
+        return SKIPPED
+    for section, key, value in fields["setting"]:
+        system.store(section, key, value)
+    environment = {}
+    if fields.get("trace") == "yes":
+        environment["DMXOUT_TRACE"] = "1"
+    if "sim" in fields:
+        environment["DMXSIM_CONFIG"] = system.path(os.path.join(HERE, fields["sim"]))
+        environment["DMXSIM_RECORD"] = system.path(os.path.join(scratch, "record.txt"))
+    summary_expected = os.path.join(HERE, name + ".summary")
+    summary = os.path.join(scratch, "summary.txt")
+    if os.path.exists(summary_expected):
+        environment["DMXSIM_SUMMARY"] = system.path(summary)
+    if fields["windows"] == "yes" and options.system == "windows":
+        system.needs_windows()
+    folder = options.sim
+    if "beside" in fields:
+        folder = plugin_folder(options, fields["beside"].split(), scratch)
+    plugin = system.plugin(fields["plugin"], folder) if "plugin" in fields else None
+    if plugin is not None:
+        wrong = registration(system, "register", plugin, fields["progid"])
+        if wrong:
+            return f"{name}: {wrong}"
+    status, out, err = system.host("run", fields["progid"], system.path(script),
+                                   environment=environment)
+    if plugin is not None:
+        wrong = registration(system, "unregister", plugin, fields["progid"])
+        if wrong:
+            return f"{name}: {wrong}"
+    shown_folder = system.path(folder)
+    with open(os.path.join(HERE, name + ".expected"), encoding="utf-8") as expected:
+        want = substituted(expected.read(), options, shown_folder).splitlines()
+    got = out.splitlines()
+    said_expected = os.path.join(HERE, name + ".stderr")
+    said_wrong = []
+    if os.path.exists(said_expected):
+        with open(said_expected, encoding="utf-8") as expected:
+            said = err.replace("\r\n", "\n").splitlines()
+            said_wrong = [line for line in
+                          substituted(expected.read(), options, shown_folder).splitlines()
+                          if line not in said]
+    failed = (status != int(fields["status"]) and system.display is None) or \
+        (fields["status"] == "0" and "dmxhost:" in err)
+    if failed or got != want or said_wrong:
+        return (f"{name}: status {status}\n  expected:\n    " + "\n    ".join(want) +
+                "\n  printed:\n    " + "\n    ".join(got) +
+                ("\n  stderr:\n    " + err.strip() if err.strip() else "") +
+                "".join("\n  not said: " + line for line in said_wrong))
+    if os.path.exists(summary_expected):
+        with open(summary_expected, encoding="utf-8") as expected:
+            want = substituted(expected.read(), options, shown_folder).splitlines()
+        got = []
+        if os.path.exists(summary):
+            with open(summary, encoding="utf-8", errors="replace") as printed:
+                got = printed.read().replace("\r\n", "\n").splitlines()
+        if len(got) != len(want) or not all(
+                re.fullmatch(re.escape(line).replace(r"\{n\}", r"\d+"), text)
+                for line, text in zip(want, got)):
+            return (f"{name}: the simulated machine received\n    " + "\n    ".join(got) +
+                    "\n  not\n    " + "\n    ".join(want))
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--system", required=True, choices=["linux", "windows"])
@@ -207,81 +289,22 @@ def main():
     for name in names:
         scratch = tempfile.mkdtemp(prefix="host-script-")
         system = (LinuxHost if options.system == "linux" else WindowsHost)(options, scratch)
+        wrong = None
         try:
-            script = os.path.join(HERE, name + ".script")
-            fields = header(script)
-            if fields.get("system", options.system) != options.system:
-                print(f"skip {name}: for the {fields['system']} host only")
-                continue
-            for section, key, value in fields["setting"]:
-                system.store(section, key, value)
-            environment = {}
-            if fields.get("trace") == "yes":
-                environment["DMXOUT_TRACE"] = "1"
-            if "sim" in fields:
-                environment["DMXSIM_CONFIG"] = system.path(os.path.join(HERE, fields["sim"]))
-                environment["DMXSIM_RECORD"] = system.path(os.path.join(scratch, "record.txt"))
-            summary_expected = os.path.join(HERE, name + ".summary")
-            summary = os.path.join(scratch, "summary.txt")
-            if os.path.exists(summary_expected):
-                environment["DMXSIM_SUMMARY"] = system.path(summary)
-            if fields["windows"] == "yes" and options.system == "windows":
-                system.needs_windows()
-            folder = options.sim
-            if "beside" in fields:
-                folder = plugin_folder(options, fields["beside"].split(), scratch)
-            plugin = system.plugin(fields["plugin"], folder) if "plugin" in fields else None
-            if plugin is not None:
-                wrong = registration(system, "register", plugin, fields["progid"])
-                if wrong:
-                    failures.append(f"{name}: {wrong}")
-                    continue
-            status, out, err = system.host("run", fields["progid"], system.path(script),
-                                           environment=environment)
-            if plugin is not None:
-                wrong = registration(system, "unregister", plugin, fields["progid"])
-                if wrong:
-                    failures.append(f"{name}: {wrong}")
-                    continue
-            shown_folder = system.path(folder)
-            with open(os.path.join(HERE, name + ".expected"), encoding="utf-8") as expected:
-                want = substituted(expected.read(), options, shown_folder).splitlines()
-            got = out.splitlines()
-            said_expected = os.path.join(HERE, name + ".stderr")
-            said_wrong = []
-            if os.path.exists(said_expected):
-                with open(said_expected, encoding="utf-8") as expected:
-                    said = err.replace("\r\n", "\n").splitlines()
-                    said_wrong = [line for line in
-                                  substituted(expected.read(), options, shown_folder).splitlines()
-                                  if line not in said]
-            failed = (status != int(fields["status"]) and system.display is None) or \
-                (fields["status"] == "0" and "dmxhost:" in err)
-            if failed or got != want or said_wrong:
-                failures.append(f"{name}: status {status}\n  expected:\n    " +
-                                "\n    ".join(want) + "\n  printed:\n    " +
-                                "\n    ".join(got) + ("\n  stderr:\n    " + err.strip()
-                                                      if err.strip() else "") +
-                                "".join("\n  not said: " + line for line in said_wrong))
-            elif os.path.exists(summary_expected):
-                with open(summary_expected, encoding="utf-8") as expected:
-                    want = substituted(expected.read(), options, shown_folder).splitlines()
-                got = []
-                if os.path.exists(summary):
-                    with open(summary, encoding="utf-8", errors="replace") as printed:
-                        got = printed.read().replace("\r\n", "\n").splitlines()
-                if len(got) != len(want) or not all(
-                        re.fullmatch(re.escape(line).replace(r"\{n\}", r"\d+"), text)
-                        for line, text in zip(want, got)):
-                    failures.append(f"{name}: the simulated machine received\n    " +
-                                    "\n    ".join(got) + "\n  not\n    " + "\n    ".join(want))
-                else:
-                    print(f"ok {name}")
-            else:
-                print(f"ok {name}")
+            wrong = run_case(name, system, options, scratch)
+        except subprocess.TimeoutExpired as error:
+            wrong = f"{name}: {' '.join(error.cmd)} did not end within {error.timeout} s"
         finally:
+            if wrong:
+                wrong = "\n  ".join([wrong, *system.describe(name)])
             system.finish()
             shutil.rmtree(scratch, ignore_errors=True)
+        if wrong == SKIPPED:
+            continue
+        if wrong:
+            failures.append(wrong)
+        else:
+            print(f"ok {name}")
     for failure in failures:
         print("FAIL " + failure)
     return 1 if failures else 0

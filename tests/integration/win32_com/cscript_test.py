@@ -9,7 +9,8 @@ import subprocess
 import sys
 
 from udp_receiver import Receiver
-from wine_session import WineSession, start_display, windows_path
+from wine_session import (WineSession, describe_screens, failure_picture, start_display,
+                          windows_path)
 
 FRAME_SIZE = 521
 FRAME_HEADER = b"ESDD\x00\x01\x01\x00\x02"
@@ -87,31 +88,37 @@ def main():
     # a display), and a person (dmx_window_closer, which runs the script host) closes it, as the
     # script host waits inside the call. The desktop's exit status is not the script host's, so
     # the script's report file tells.
-    display, display_name = start_display()
-    wine.environment["DISPLAY"] = display_name
+    display = start_display()
+    wine.environment["DISPLAY"] = display.name
+    report = os.path.join(options.bin, "..", f"cscript-report-{os.getpid()}.txt")
+    output = ""
     try:
-        report = os.path.join(options.bin, "..", f"cscript-report-{os.getpid()}.txt")
-        result = wine.run("explorer", "/desktop=dmx-cscript,1024x768",
-                          windows_path(os.path.join(options.tools, "dmx_window_closer.exe")),
-                          "DmxFormWindow", "2", "90", "cscript", "//nologo",
-                          windows_path(os.path.join(here, "plugins.vbs")),
-                          options.application, options.receiver, windows_path(report),
-                          timeout=120)
+        try:
+            status = wine.run("explorer", "/desktop=dmx-cscript,1024x768",
+                              windows_path(os.path.join(options.tools, "dmx_window_closer.exe")),
+                              "DmxFormWindow", "2", "90", "cscript", "//nologo",
+                              windows_path(os.path.join(here, "plugins.vbs")),
+                              options.application, options.receiver, windows_path(report),
+                              timeout=120).returncode
+        except subprocess.TimeoutExpired:
+            status = "timed out after 120 s"
         if os.path.exists(report):
             with open(report, encoding="utf-8", errors="replace") as lines:
-                result.stdout = lines.read()
+                output = lines.read()
             os.remove(report)
+        print(output, end="")
+        lines = [line.rstrip("\r") for line in output.splitlines()]
+        # The script host ends silently, with status 0, on an error the script does not handle.
+        if not lines or lines[-1] != "done 0":
+            failures.append(f"the script did not run to its end without failures (status "
+                            f"{status}, last line {lines[-1] if lines else None!r})")
+            print("\n".join(describe_screens(options.prefix, display,
+                                             failure_picture(options.prefix, "cscript"))))
+            wine.end_programs()
     finally:
         receiver.stop()
         del wine.environment["DISPLAY"]
-        display.terminate()
-        display.wait()
-    print(result.stdout, end="")
-    lines = [line.rstrip("\r") for line in result.stdout.splitlines()]
-    # The script host ends silently, with status 0, on an error the script does not handle.
-    if not lines or lines[-1] != "done 0":
-        failures.append(f"the script did not run to its end without failures "
-                        f"(status {result.returncode}, last line {lines[-1] if lines else None!r})")
+        display.stop()
     failures += check_frames(receiver.datagrams)
 
     # The other bitness's hosts do not see these registrations.

@@ -31,12 +31,11 @@ def connect_and_leave(display_name):
 
 
 def main():
-    display, display_name = start_display()
+    display = start_display()
     try:
-        failed = sum(not connect_and_leave(display_name) for _ in range(CLIENTS))
+        failed = sum(not connect_and_leave(display.name) for _ in range(CLIENTS))
     finally:
-        display.terminate()
-        display.wait()
+        display.stop()
     print(f"{CLIENTS - failed} of {CLIENTS} clients answered")
     return 1 if failed else 0
 

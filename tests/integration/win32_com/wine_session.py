@@ -1,8 +1,18 @@
 """Running Windows programs of a build under Wine, in the build's own prefix, from a test."""
 
+import itertools
 import os
+import shutil
+import signal
+import struct
 import subprocess
 import tempfile
+import time
+import zlib
+
+# Each session marks the programs it starts, and so the programs they start, with a value of its
+# own in their environment, so that what a test left running can be found and ended.
+_sessions = itertools.count(1)
 
 
 class WineSession:
@@ -11,9 +21,11 @@ class WineSession:
 
     def __init__(self, loader, prefix):
         self.loader = loader
+        self.prefix = os.path.abspath(prefix)
+        self.mark = f"{os.getpid()}.{next(_sessions)}"
         self.environment = dict(os.environ, WINEPREFIX=prefix,
                                 WINEDEBUG=os.environ.get("WINEDEBUG", "-all"),
-                                WINEDLLOVERRIDES="mscoree,mshtml=")
+                                WINEDLLOVERRIDES="mscoree,mshtml=", DMX_TEST_SESSION=self.mark)
         # One server for the whole test: a Wine program starts in a tenth of a second then,
         # rather than in one or more.
         subprocess.run(["wineserver", "-p30"], env=self.environment,
@@ -31,6 +43,12 @@ class WineSession:
             return subprocess.CompletedProcess(completed.args, completed.returncode,
                                                out.read().decode("utf-8", "replace"),
                                                err.read().decode("utf-8", "replace"))
+
+    def end_programs(self):
+        """Ends every program this session started that is still running (and what they
+        started): after a time-out nothing of the test is left to disturb the next one. What
+        could not be ended is returned."""
+        return end_programs(self.prefix, self.mark)
 
     def registry_values(self, wanted, scratch_folder):
         """The values [(key, name)] (name "" for the default) as {(key, name): text or None},
@@ -69,21 +87,160 @@ class WineSession:
         return values
 
 
-def start_display():
-    """An Xvfb of its own, on a display number it picks itself: (process, DISPLAY value). Windows
-    drawn there appear on nobody's screen.
+class Display:
+    """An Xvfb of its own, on a display number it picks itself. Windows drawn there appear on
+    nobody's screen. The server keeps its screen in a file too (-fbdir), so a test that gives up
+    can keep a picture of what was shown.
 
     Without -noreset the server starts over each time its last client leaves, as each Wine
     desktop does when its program ends; a program that connects while it does so is accepted
     but never answered, and waits for the display for ever."""
-    reader, writer = os.pipe()
-    display = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-noreset", "-screen", "0",
-         "1024x768x24"],
-        pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(writer)
-    with os.fdopen(reader) as number:
-        return display, ":" + number.readline().strip()
+
+    def __init__(self):
+        self._screen_folder = tempfile.mkdtemp(prefix="display-")
+        reader, writer = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-noreset", "-fbdir",
+             self._screen_folder, "-screen", "0", "1024x768x24"],
+            pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(writer)
+        with os.fdopen(reader) as number:
+            self.name = ":" + number.readline().strip()
+
+    def save_picture(self, png_path):
+        """The screen as it is now, as a PNG file; False when there is none to read."""
+        screen = os.path.join(self._screen_folder, "Xvfb_screen0")
+        try:
+            with open(screen, "rb") as source:
+                width, height, rows = xwd_rows(source.read())
+        except (OSError, ValueError, struct.error):
+            return False
+        os.makedirs(os.path.dirname(os.path.abspath(png_path)), exist_ok=True)
+        write_png(png_path, width, height, rows)
+        return True
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+        shutil.rmtree(self._screen_folder, ignore_errors=True)
+
+
+def start_display():
+    return Display()
+
+
+def xwd_rows(data):
+    """Width, height and RGB rows of a 32-bit true-colour X window dump, as Xvfb keeps its
+    screen."""
+    fields = struct.unpack_from(">25I", data, 0)
+    header_size, width, height, byte_order = fields[0], fields[4], fields[5], fields[7]
+    bits, line_bytes, colours = fields[11], fields[12], fields[19]
+    masks = fields[14:17]
+    if bits != 32:
+        raise ValueError("not a 32-bit screen")
+    offset = header_size + 12 * colours
+    order = "<" if byte_order == 0 else ">"
+    shifts = [(mask & -mask).bit_length() - 1 for mask in masks]
+    rows = []
+    for y in range(height):
+        pixels = struct.unpack_from(f"{order}{width}I", data, offset + y * line_bytes)
+        rows.append(bytes(component for pixel in pixels for component in
+                          ((pixel & masks[0]) >> shifts[0], (pixel & masks[1]) >> shifts[1],
+                           (pixel & masks[2]) >> shifts[2])))
+    return width, height, rows
+
+
+def write_png(path, width, height, rows):
+    """RGB rows (3 bytes a pixel) as a PNG file."""
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        out.write(chunk(b"IDAT", zlib.compress(b"".join(b"\0" + row for row in rows), 6)))
+        out.write(chunk(b"IEND", b""))
+
+
+def wine_programs(prefix, mark=None):
+    """The running programs of the prefix as [(process id, command line)], those a session with
+    `mark` started only when it is given. A program that has ended but is not yet reaped is no
+    longer one."""
+    wanted = [b"WINEPREFIX=" + os.path.abspath(prefix).encode()]
+    if mark is not None:
+        wanted.append(b"DMX_TEST_SESSION=" + mark.encode())
+    programs = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                variables = environ.read().split(b"\0")
+            if not all(variable in variables for variable in wanted):
+                continue
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                command = cmdline.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+            with open(f"/proc/{entry}/stat", "rb") as stat:
+                state = stat.read().rsplit(b")", 1)[1].split()[0]
+        except (OSError, IndexError):
+            continue
+        if state not in (b"Z", b"X"):
+            programs.append((int(entry), command))
+    return programs
+
+
+def end_programs(prefix, mark, seconds=10):
+    """Ends, by process id, the programs of the prefix that the session with `mark` started, and
+    waits until they have gone (a killed process takes a moment to end); what is left after
+    `seconds` is returned."""
+    deadline = time.monotonic() + seconds
+    while True:
+        left = wine_programs(prefix, mark=mark)
+        if not left or time.monotonic() > deadline:
+            return left
+        for pid, _ in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        time.sleep(0.05)
+
+
+def describe_screens(prefix, display=None, picture=None):
+    """What a window test saw when it gave up, as lines to print: what the desktop keeper
+    (wine_desktop) finds on every desktop of the prefix, with its log, the prefix's running
+    programs, and a picture of the test's display, saved to `picture` (a PNG file)."""
+    prefix = os.path.abspath(prefix)
+    request = prefix + ".keeper.report"
+    lines = []
+    with open(request, "w", encoding="ascii"):
+        pass
+    deadline = time.monotonic() + 10
+    while os.path.exists(request) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    if os.path.exists(request):
+        os.remove(request)
+        lines.append("the desktop keeper did not answer within 10 s")
+    try:
+        with open(prefix + ".keeper.log", encoding="utf-8", errors="replace") as log:
+            lines += ["the desktop keeper's log:"] + ["  " + line.rstrip() for line in log]
+    except OSError as error:
+        lines.append(f"no log of the desktop keeper: {error}")
+    lines.append("the programs of the prefix:")
+    lines += [f"  {pid} {command}" for pid, command in wine_programs(prefix)]
+    if display is not None and picture is not None:
+        if display.save_picture(picture):
+            lines.append(f"the display as it was: {picture}")
+        else:
+            lines.append("no picture of the display")
+    return lines
+
+
+def failure_picture(prefix, name):
+    """Where the picture of a failed window test goes: beside the build's screenshots."""
+    return os.path.join(os.path.dirname(os.path.abspath(prefix)), "screenshots",
+                        f"failed-{name}.png")
 
 
 def windows_path(path):

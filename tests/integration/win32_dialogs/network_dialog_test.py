@@ -13,7 +13,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32_com"))
-from wine_session import WineSession, start_display, windows_path  # noqa: E402
+from wine_session import (WineSession, describe_screens, failure_picture,  # noqa: E402
+                          start_display, windows_path)
 
 APPLICATION = "Dialog Host"
 SETTINGS = "HKCU\\Software\\VB and VBA Program Settings\\" + APPLICATION
@@ -57,7 +58,7 @@ def main():
     plugin = windows_path(os.path.join(options.bin, "Scenara.out.dll"))
     failures = []
 
-    display, display_name = start_display()
+    display = start_display()
     old, new = receiver(options.old), receiver(options.new)
     scratch = tempfile.mkdtemp(prefix="network-dialog-")
     try:
@@ -75,7 +76,7 @@ def main():
                       "Disable\n"
                       "Term\n")
         transcript = os.path.join(scratch, "transcript.txt")
-        environment = dict(wine.environment, DISPLAY=display_name)
+        environment = dict(wine.environment, DISPLAY=display.name)
         with open(transcript, "wb") as out:
             running = subprocess.Popen(
                 [options.loader, "explorer", "/desktop=dmx-network-dialog,1024x768",
@@ -102,7 +103,6 @@ def main():
                 running.wait(timeout=60)
             except (socket.timeout, subprocess.TimeoutExpired) as error:
                 failures.append(f"timed out: {error}")
-                running.kill()
         with open(transcript, encoding="utf-8", errors="replace") as out:
             lines = [line.rstrip("\r\n") for line in out]
         print("\n".join(lines))
@@ -110,6 +110,12 @@ def main():
                        "Configure -> False", "Term -> False"):
             if wanted not in lines:
                 failures.append(f"dmxhost.exe did not print {wanted!r}")
+        if failures:
+            print("\n".join(describe_screens(options.prefix, display,
+                                             failure_picture(options.prefix, "network-dialog"))))
+            running.kill()
+            running.wait()
+            wine.end_programs()
         saved = wine.run("reg", "query", SECTION, "/v", "RemoteHost").stdout
         if options.new not in saved:
             failures.append(f"Term did not save RemoteHost {options.new}: {saved.strip()!r}")
@@ -118,8 +124,7 @@ def main():
         new.close()
         wine.run(host, "unregister", plugin)
         wine.run("reg", "delete", SETTINGS, "/f")
-        display.terminate()
-        display.wait()
+        display.stop()
     for failure in failures:
         print("FAIL " + failure)
     print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")

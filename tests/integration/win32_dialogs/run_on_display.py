@@ -12,10 +12,10 @@ import sys
 import tempfile
 import struct
 import xml.etree.ElementTree as ElementTree
-import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32_com"))
-from wine_session import start_display, windows_path  # noqa: E402
+from wine_session import (describe_screens, end_programs, failure_picture,  # noqa: E402
+                          start_display, windows_path, write_png)
 
 
 def bitmap_to_png(bitmap_path, png_path):
@@ -32,21 +32,12 @@ def bitmap_to_png(bitmap_path, png_path):
     for y in range(height):
         row = y if top_down else height - 1 - y
         start = offset + row * width * 4
-        line = bytearray(b"\0")  # no filter
+        line = bytearray()
         for x in range(width):
             blue, green, red = data[start + 4 * x:start + 4 * x + 3]
             line += bytes((red, green, blue))
         rows.append(bytes(line))
-
-    def chunk(kind, body):
-        return (struct.pack(">I", len(body)) + kind + body +
-                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
-
-    with open(png_path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
-        out.write(chunk(b"IDAT", zlib.compress(b"".join(rows), 9)))
-        out.write(chunk(b"IEND", b""))
+    write_png(png_path, width, height, rows)
 
 
 def main():
@@ -58,26 +49,33 @@ def main():
     options = parser.parse_args()
     os.makedirs(options.screenshots, exist_ok=True)
 
-    display, display_name = start_display()
+    display = start_display()
     try:
         with tempfile.TemporaryDirectory(prefix="dialogs-") as scratch:
             report = os.path.join(scratch, "report.xml")
-            environment = dict(os.environ, DISPLAY=display_name, WINEPREFIX=options.prefix,
+            environment = dict(os.environ, DISPLAY=display.name, WINEPREFIX=options.prefix,
                                WINEDEBUG=os.environ.get("WINEDEBUG", "-all"),
                                WINEDLLOVERRIDES="mscoree,mshtml=",
                                DMX_BIN_DIR=os.path.dirname(os.path.abspath(options.program)),
-                               DMX_SCREENSHOT_DIR=windows_path(options.screenshots))
+                               DMX_SCREENSHOT_DIR=windows_path(options.screenshots),
+                               DMX_TEST_SESSION=f"{os.getpid()}.dialogs")
             # Output through files: Wine's helper processes would hold a pipe open.
             with tempfile.TemporaryFile() as out:
-                subprocess.run([options.loader, "explorer", "/desktop=dmx-dialogs,1024x768",
-                                windows_path(options.program), "--gtest_brief=1",
-                                "--gtest_output=xml:" + windows_path(report)],
-                               env=environment, stdout=out, stderr=subprocess.STDOUT,
-                               stdin=subprocess.DEVNULL, timeout=300)
+                try:
+                    subprocess.run([options.loader, "explorer", "/desktop=dmx-dialogs,1024x768",
+                                    windows_path(options.program), "--gtest_brief=1",
+                                    "--gtest_output=xml:" + windows_path(report)],
+                                   env=environment, stdout=out, stderr=subprocess.STDOUT,
+                                   stdin=subprocess.DEVNULL, timeout=300)
+                except subprocess.TimeoutExpired:
+                    print("the program did not end within 300 s")
                 out.seek(0)
                 sys.stdout.write(out.read().decode("utf-8", "replace"))
             if not os.path.exists(report):
                 print("no test report: the program did not run to its end")
+                print("\n".join(describe_screens(options.prefix, display,
+                                                 failure_picture(options.prefix, "dialogs"))))
+                end_programs(options.prefix, environment["DMX_TEST_SESSION"])
                 return 1
             for name in sorted(os.listdir(options.screenshots)):
                 if name.endswith(".bmp"):
@@ -89,8 +87,7 @@ def main():
             print(f"{tests - failures} passed, {failures} failed")
             return 0 if tests > 0 and failures == 0 else 1
     finally:
-        display.terminate()
-        display.wait()
+        display.stop()
 
 
 if __name__ == "__main__":

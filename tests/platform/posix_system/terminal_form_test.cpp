@@ -106,6 +106,32 @@ TEST(TerminalFormTest, AGroupWithoutSelectionAndAFocusGivenByTheForm) {
   EXPECT_FALSE(controls.Value("optKind", 0));
 }
 
+// A label that may not wrap keeps its own line breaks, however narrow it is, and the control
+// beside it starts to the right of its longest line.
+TEST(TerminalFormTest, ALabelWithoutWrappingKeepsItsLineBreaks) {
+  FormDescription description;
+  description.caption = "Info";
+  ControlDescription label;
+  label.caption = "Eine lange erste Zeile\nzwei";
+  label.left = 0;
+  label.width = 300;
+  label.height = 500;
+  ControlDescription box;
+  box.kind = ControlKind::kTextBox;
+  box.name = "txtWert";
+  box.text = "x";
+  box.left = 600;
+  box.width = 300;
+  box.height = 255;
+  description.controls = {label, box};
+  FormControls controls(description);
+  TerminalForm form(controls);
+  EXPECT_EQ(form.Render().lines,
+            (Lines{"Info", "====", "", "> Eine lange erste Zeile [x   ]", "  zwei", "",
+                   "Enter closes the window.",
+                   "Type to edit; Backspace, Delete, arrows, Home, End; Ctrl-U clears."}));
+}
+
 TEST(TerminalKeysTest, DecodesWhatTerminalsSend) {
   const Key enter{KeyCode::kEnter, {}};
   struct Case {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/client/fake_object.h"
+#include "tests/support/fake_object.h"
 
 namespace dmx::test {
 namespace {
