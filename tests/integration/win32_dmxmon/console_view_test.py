@@ -55,15 +55,15 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="dmxmon-console-") as scratch:
         errors = os.path.join(scratch, "dmxmon.err")
-        display, display_name = start_display()
+        display = start_display()
+        display_name = display.name
         try:
             result = wine.run("explorer", "/desktop=dmx-console,1024x768", options.probe,
                               windows_path(os.path.join(options.bin, "dmxmon.exe")),
                               options.address, windows_path(errors),
                               environment={"DISPLAY": display_name}, timeout=240)
         finally:
-            display.terminate()
-            display.wait()
+            display.stop()
         screens, attributes, exits = parse(result.stdout)
         read = {}
         for name in (errors, errors + ".ctrl-c"):

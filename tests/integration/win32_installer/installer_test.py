@@ -465,7 +465,9 @@ def case_start_menu(options, folder, prefix, identifiers):
     if package.watch():
         failures += check_watched(prefix, links)
 
-    display, display_name = start_display()
+    display = start_display()
+
+    display_name = display.name
     try:
         # The card sample without the maker's files says which it needs.
         prefix.wine64.run("reg", "add", f"{SAMPLE_SETTINGS}\\Veltrano.out", "/v", "CardType",
@@ -493,8 +495,7 @@ def case_start_menu(options, folder, prefix, identifiers):
                          said):
             failures.append(f"the simulated interface received: {said!r}")
     finally:
-        display.terminate()
-        display.wait()
+        display.stop()
 
     # A network plug-in that is not registered for 32-bit programs: the sample says what to do.
     prefix.wine32.run("regsvr32", "/s", "/u", f"{ALL_USERS_FOLDER}\\win32\\Scenara.out.dll")
@@ -546,7 +547,8 @@ def check_pages(options, folder, identifiers, language, display_language, other,
         package = shared_package(options, "current")
         with open(prefix.drive_c("afile"), "w") as out:
             out.write("a file, not a folder\n")
-        display, display_name = start_display()
+        display = start_display()
+        display_name = display.name
         try:
             open_guide = "1" if language == "en" else "0"
             setup, ok = run_pilot(prefix, display_name, options.pilot, [
@@ -608,8 +610,7 @@ def check_pages(options, folder, identifiers, language, display_language, other,
                 if not ok:
                     return failures + [f"the uninstaller's pages:\n{again}"]
         finally:
-            display.terminate()
-            display.wait()
+            display.stop()
         wait_until(lambda: not os.path.exists(prefix.unix_path(chosen)), 60)
         failures += [f"left after uninstalling: {item}" for item in
                      left_behind(prefix, identifiers, prefix.unix_path(chosen),
