@@ -70,8 +70,13 @@ class WineSession:
         """Every value below `key` as {(key path, value name): text}; None when the key is
         missing. The default value's name is "". `options` go to reg query (/reg:32)."""
         result = self.run("reg", "query", key, "/s", *options)
-        if result.returncode != 0:
+        # reg answers a missing key with status 1; any other failure is reg's own, and taken
+        # for a missing key it would make a test report the key's absence.
+        if result.returncode == 1:
             return None
+        if result.returncode != 0:
+            raise RuntimeError(f"reg query {key} failed with status {result.returncode}: "
+                               f"{result.stdout.strip()} {result.stderr.strip()}")
         values = {}
         current = None
         for raw in result.stdout.splitlines():
