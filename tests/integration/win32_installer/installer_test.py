@@ -466,7 +466,6 @@ def case_start_menu(options, folder, prefix, identifiers):
         failures += check_watched(prefix, links)
 
     display = start_display()
-
     display_name = display.name
     try:
         # The card sample without the maker's files says which it needs.
