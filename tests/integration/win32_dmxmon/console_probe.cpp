@@ -205,8 +205,11 @@ int wmain(int argc, wchar_t** argv) {
 
   PROCESS_INFORMATION monitor = Start(argv[1], argv[2], argv[3], in, out);
   Print("started", WaitFor(out, "waiting for frames"));
-  Send(address, Frame());
+  // The malformed datagram first and drawn: a level stands out only in the drawing after the
+  // frame that changed it, which the two might otherwise each get one of on a busy machine.
   Send(address, {'E', 'S', 'P', 'P', 1});
+  WaitFor(out, "frames 0  malformed 1");
+  Send(address, Frame());
   Screen received = WaitFor(out, "frames 1  malformed 1");
   Print("received", received);
   PrintAttributes("plain", received, 0, 0);

@@ -104,16 +104,25 @@ std::string TryAgain(const std::string& name) {
   return "Host not found: '" + name + "' (Temporary failure in name resolution)";
 }
 
-std::size_t Threads() {
+// The process's threads by their identifiers: a lookup that an earlier test left running may
+// end at any time, so a count taken now could fall below a later one.
+std::vector<DWORD> ThreadIds() {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   THREADENTRY32 entry{};
   entry.dwSize = sizeof entry;
-  std::size_t count = 0;
+  std::vector<DWORD> ids;
   for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ids.push_back(entry.th32ThreadID);
   }
   CloseHandle(snapshot);
-  return count;
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// Whether every thread running now ran already at BEFORE.
+bool NoThreadSince(const std::vector<DWORD>& before) {
+  const std::vector<DWORD> now = ThreadIds();
+  return std::includes(before.begin(), before.end(), now.begin(), now.end());
 }
 
 class NameLookupTest : public ::testing::Test {
@@ -273,7 +282,7 @@ TEST_F(NameLookupTest, AnUnloadDuringALookupLeavesTheLookupToEndByItself) {
   test::TemporaryFolder folder(L"name-lookup-unload");
   const std::filesystem::path copy = folder.Path() / "Scenara.out.dll";
   std::filesystem::copy_file(test::BinFolder() / "Scenara.out.dll", copy);
-  const std::size_t threads = Threads();
+  const std::vector<DWORD> threads = ThreadIds();
   {
     test::PluginObject plugin(copy, net::kIdentity.classId);
     ASSERT_TRUE(plugin.Valid());
@@ -300,7 +309,8 @@ TEST_F(NameLookupTest, AnUnloadDuringALookupLeavesTheLookupToEndByItself) {
       << "the copy stays loaded after its lookup ended";
   // A thread coming back into the copy's code, or a message reaching its code, would end the
   // process here.
-  EXPECT_TRUE(PumpUntil([&] { return Threads() == threads; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(PumpUntil([&] { return NoThreadSince(threads); }, std::chrono::seconds(10)))
+      << "a thread started during the test still runs";
   RunMessageLoopFor(150);
 }
 

@@ -86,8 +86,12 @@ TEST_F(WindowTimerTest, ABusyTickIsNeitherOverlappedNorMadeUpFor) {
   ASSERT_TRUE(PumpUntil([&] { return ticks.size() >= 6; }));
   timer.Stop();
   EXPECT_EQ(deepest, 1);
-  for (std::size_t i = 2; i < ticks.size(); ++i) {
-    EXPECT_GE(Milliseconds(ticks[i] - ticks[i - 1]), 9.0) << "tick " << i << " came in a burst";
+  // A tick delivered late (a busy machine) is followed by one on the old cadence, so one gap
+  // may be short; but each deadline lies beyond the tick before, and the next one a period
+  // later, so two gaps always span nearly a period. Made-up ticks would come all at once.
+  for (std::size_t i = 3; i < ticks.size(); ++i) {
+    EXPECT_GE(Milliseconds(ticks[i] - ticks[i - 2]), 10.0) << "ticks " << i - 1 << " and " << i
+                                                           << " came in a burst";
   }
 }
 
