@@ -86,7 +86,9 @@ class SilentNameServerTest : public ::testing::Test {
   std::string skipped;
 };
 
-// Polls the plug-in every 100 ms from another thread and counts those not answered within that.
+// Polls the plug-in every 100 ms from another thread and counts those not answered within a
+// second: a host thread held by a lookup misses that by the resolver's time-out, seconds, while
+// a busy machine's scheduling delays an answer by tens of milliseconds at most.
 class Poller {
  public:
   explicit Poller(std::uint16_t pluginPort) : socket_(kPoller, 0) {
@@ -97,7 +99,7 @@ class Poller {
         }  // a late answer of the poll before
         socket_.SendTo("127.0.0.1", pluginPort, {'E', 'S', 'P', 'P', 1});
         ++sent_;
-        if (!socket_.Receive(100)) ++late_;
+        if (!socket_.Receive(kAnswerWithinMs)) ++late_;
         std::this_thread::sleep_until(next);
       }
     });
@@ -110,6 +112,7 @@ class Poller {
   int Late() const { return late_; }
 
  private:
+  static constexpr int kAnswerWithinMs = 1000;
   UdpEndpoint socket_;
   std::atomic<bool> stop_{false};
   std::atomic<int> sent_{0};

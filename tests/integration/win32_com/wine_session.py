@@ -248,6 +248,33 @@ def failure_picture(prefix, name):
                         f"failed-{name}.png")
 
 
+def copy_prefix(prefix, mark):
+    """A copy of the Wine prefix PREFIX beside it (hard links, the registry files copied), for a
+    server of its own; its path ends with MARK."""
+    copy = f"{prefix}-{mark}-{os.getpid()}"
+    shutil.rmtree(copy, ignore_errors=True)
+    subprocess.run(["cp", "-al", prefix, copy], check=True)
+    # The server writes these; the others are only read once the prefix is made.
+    for name in os.listdir(copy):
+        path = os.path.join(copy, name)
+        if name.endswith(".reg"):
+            os.unlink(path)
+            shutil.copy2(os.path.join(prefix, name), path)
+        elif name == "wineserver":
+            os.unlink(path)
+    return copy
+
+
+def remove_prefix_copy(copy, environment):
+    """Ends the copy's server and its programs, then removes the copy."""
+    for ending in ("-k", "-w"):
+        subprocess.run(["wineserver", ending], env=dict(environment, WINEPREFIX=copy),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    shutil.rmtree(copy, ignore_errors=True)
+    if os.path.exists(copy + ".lock"):
+        os.unlink(copy + ".lock")
+
+
 def windows_path(path):
     """The path as Wine's Z: drive shows a Unix path."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")

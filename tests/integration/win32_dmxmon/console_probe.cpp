@@ -1,7 +1,7 @@
-// dmx_console_probe DMXMON ADDRESS ERRORS: dmxmon.exe's live view in a console of this
+// dmx_console_probe DMXMON ADDRESS PORT ERRORS: dmxmon.exe's live view in a console of this
 // program's own, as a person at a Windows console sees and drives it. It makes the console
-// (80x24), starts DMXMON listen --address ADDRESS in it (standard error to the file ERRORS, in
-// the second run ERRORS.ctrl-c),
+// (80x24), starts DMXMON listen --address ADDRESS --port PORT in it (standard error to the file
+// ERRORS, in the second run ERRORS.ctrl-c),
 // sends it a frame and a malformed datagram, types keys into the console's input, resizes it
 // and reads the screen back after each step. Standard output gets, for each step, the screen as
 // "| " lines under "screen NAME", the attributes of a few cells as "attributes NAME ROW COLUMN
@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -113,11 +114,11 @@ void Type(HANDLE in, WORD virtualKey, wchar_t character) {
   WriteConsoleInputW(in, records, 2, &written);
 }
 
-bool Send(const char* address, const std::vector<unsigned char>& datagram) {
+bool Send(const char* address, unsigned short port, const std::vector<unsigned char>& datagram) {
   SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   sockaddr_in to{};
   to.sin_family = AF_INET;
-  to.sin_port = htons(3333);
+  to.sin_port = htons(port);
   inet_pton(AF_INET, address, &to.sin_addr);
   const bool sent =
       sendto(s, reinterpret_cast<const char*>(datagram.data()), static_cast<int>(datagram.size()),
@@ -135,8 +136,8 @@ std::vector<unsigned char> Frame() {
 }
 
 // dmxmon in this console, its standard error to `errors`.
-PROCESS_INFORMATION Start(const wchar_t* dmxmon, const wchar_t* address, const wchar_t* errors,
-                          HANDLE in, HANDLE out) {
+PROCESS_INFORMATION Start(const wchar_t* dmxmon, const wchar_t* address, const wchar_t* port,
+                          const wchar_t* errors, HANDLE in, HANDLE out) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE err = CreateFileW(errors, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -148,7 +149,8 @@ PROCESS_INFORMATION Start(const wchar_t* dmxmon, const wchar_t* address, const w
   startup.hStdInput = in;
   startup.hStdOutput = out;
   startup.hStdError = err;
-  std::wstring command = std::wstring(L"\"") + dmxmon + L"\" listen --address " + address;
+  std::wstring command =
+      std::wstring(L"\"") + dmxmon + L"\" listen --address " + address + L" --port " + port;
   PROCESS_INFORMATION process{};
   if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                      &process) == 0) {
@@ -180,10 +182,11 @@ BOOL WINAPI KeepRunning(DWORD) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 4) {
-    std::fputs("usage: dmx_console_probe DMXMON ADDRESS ERRORS\n", stderr);
+  if (argc != 5) {
+    std::fputs("usage: dmx_console_probe DMXMON ADDRESS PORT ERRORS\n", stderr);
     return 2;
   }
+  const auto port = static_cast<unsigned short>(std::wcstoul(argv[3], nullptr, 10));
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   char address[64] = {};
   WideCharToMultiByte(CP_UTF8, 0, argv[2], -1, address, sizeof address, nullptr, nullptr);
@@ -203,13 +206,13 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
 
-  PROCESS_INFORMATION monitor = Start(argv[1], argv[2], argv[3], in, out);
+  PROCESS_INFORMATION monitor = Start(argv[1], argv[2], argv[3], argv[4], in, out);
   Print("started", WaitFor(out, "waiting for frames"));
   // The malformed datagram first and drawn: a level stands out only in the drawing after the
   // frame that changed it, which the two might otherwise each get one of on a busy machine.
-  Send(address, {'E', 'S', 'P', 'P', 1});
+  Send(address, port, {'E', 'S', 'P', 'P', 1});
   WaitFor(out, "frames 0  malformed 1");
-  Send(address, Frame());
+  Send(address, port, Frame());
   Screen received = WaitFor(out, "frames 1  malformed 1");
   Print("received", received);
   PrintAttributes("plain", received, 0, 0);
@@ -227,8 +230,8 @@ int wmain(int argc, wchar_t** argv) {
 
   // Ctrl-C, as the console sends it to every program attached to it.
   Resize(out, 80, 24);
-  const std::wstring stopped = std::wstring(argv[3]) + L".ctrl-c";
-  monitor = Start(argv[1], argv[2], stopped.c_str(), in, out);
+  const std::wstring stopped = std::wstring(argv[4]) + L".ctrl-c";
+  monitor = Start(argv[1], argv[2], argv[3], stopped.c_str(), in, out);
   WaitFor(out, "waiting for frames");
   GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
   Finish(monitor);

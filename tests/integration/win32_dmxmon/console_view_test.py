@@ -6,7 +6,10 @@ changed level inverted in the console's colours; PageDown, h, a resize to 132x50
 end it with the summary of Linux.
 
 The console is a window: it gets a virtual display of its own and a Wine desktop there. Sends to
---address, port 3333: run it in a private network namespace, as every test here."""
+--address and --port: run it in a private network namespace, as every test here. The port is
+not the plug-ins' 3333: under Wine a datagram socket bound to one loopback address listens on
+every address of the interface, so it would hear the frames that other tests send meanwhile
+(and could not bind while another Wine program listens on that port)."""
 
 import argparse
 import os
@@ -45,6 +48,7 @@ def main():
     parser.add_argument("--bin", required=True)
     parser.add_argument("--probe", required=True)
     parser.add_argument("--address", required=True)
+    parser.add_argument("--port", required=True)
     options = parser.parse_args()
     wine = WineSession(options.loader, options.prefix)
     failures = []
@@ -60,7 +64,7 @@ def main():
         try:
             result = wine.run("explorer", "/desktop=dmx-console,1024x768", options.probe,
                               windows_path(os.path.join(options.bin, "dmxmon.exe")),
-                              options.address, windows_path(errors),
+                              options.address, options.port, windows_path(errors),
                               environment={"DISPLAY": display_name}, timeout=240)
         finally:
             display.stop()
@@ -77,7 +81,7 @@ def main():
         return 1
     started = screens["started"]
     expect(len(started) == 24, "not 24 lines", started)
-    expect(started[0].startswith(f"dmxmon  listening on {options.address}:3333  frames 0"),
+    expect(started[0].startswith(f"dmxmon  listening on {options.address}:{options.port}  frames 0"),
            "no header", started)
     expect(started[2] == "channels 1-256 of 512, levels decimal", "not 1-256 at 80x24", started)
     expect(started[19] == KEYS, "no keys above the problems", started)

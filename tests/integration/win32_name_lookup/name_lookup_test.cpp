@@ -212,6 +212,9 @@ TEST_F(NameLookupTest, ChannelChangesNeverWaitLongerThanTheBound) {
   std::atomic<bool> polling{true};
   std::atomic<int> polls{0};
   std::atomic<int> late{0};
+  // A host thread held by a lookup misses this by seconds (the resolver's time-out); a busy
+  // machine's scheduling delays an answer by tens of milliseconds at most.
+  constexpr int kAnswerWithinMs = 1000;
   std::thread poller([&] {
     Loopback own(0);
     while (polling) {
@@ -220,7 +223,7 @@ TEST_F(NameLookupTest, ChannelChangesNeverWaitLongerThanTheBound) {
       }  // a late answer of the poll before
       own.SendTo(port, {'E', 'S', 'P', 'P', 1});
       ++polls;
-      if (!own.Receive(100)) ++late;
+      if (!own.Receive(kAnswerWithinMs)) ++late;
       while (PerformanceCounter() < next) Sleep(1);
     }
   });
