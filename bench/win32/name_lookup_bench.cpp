@@ -29,7 +29,7 @@
 #include "platform/win32/message_loop.h"
 #include "platform/win32/registry_settings_store.h"
 #include "platform/win32/win32_clock.h"
-#include "tests/platform/win32/plugin_object.h"
+#include "tests/support/win32/plugin_object.h"
 
 namespace {
 

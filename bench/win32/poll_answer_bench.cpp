@@ -20,7 +20,7 @@
 #include "netout/identity.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/win32_clock.h"
-#include "tests/platform/win32/plugin_object.h"
+#include "tests/support/win32/plugin_object.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "base/com_ptr.h"
 #include "base/guid_text.h"
 #include "base/utf.h"
-#include "platform/posix_system/automation_functions.h"
+#include "platform/automation_functions.h"
 #include "platform/posix_system/last_error.h"
 #include "platform/posix_system/registry_file.h"
 

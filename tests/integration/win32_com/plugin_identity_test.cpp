@@ -14,7 +14,7 @@
 #include "contract/driver_interface.h"
 #include "contract/member_table.h"
 #include "platform/win32/wide_text.h"
-#include "tests/platform/win32/plugin_files.h"
+#include "tests/support/win32/plugin_files.h"
 
 namespace dmx::test {
 namespace {

@@ -24,10 +24,10 @@
 #include "platform/sockets/datagram_socket.h"
 #include "platform/win32/registry_settings_store.h"
 #include "platform/win32/win32_clock.h"
-#include "tests/platform/win32/message_pump.h"
-#include "tests/platform/win32/plugin_object.h"
-#include "tests/platform/win32/temporary_folder.h"
 #include "tests/support/name_server_answer.h"
+#include "tests/support/win32/message_pump.h"
+#include "tests/support/win32/plugin_object.h"
+#include "tests/support/win32/temporary_folder.h"
 
 namespace dmx::win32 {
 namespace {

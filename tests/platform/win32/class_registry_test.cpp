@@ -15,7 +15,7 @@
 #include "contract/registration.h"
 #include "platform/win32/registry_key.h"
 #include "platform/win32/wide_text.h"
-#include "tests/platform/win32/plugin_files.h"
+#include "tests/support/win32/plugin_files.h"
 
 namespace dmx::test {
 namespace {

@@ -8,7 +8,7 @@
 #include "base/runtime_error.h"
 #include "platform/module_files.h"
 #include "platform/win32/wide_text.h"
-#include "tests/platform/win32/temporary_folder.h"
+#include "tests/support/win32/temporary_folder.h"
 
 namespace dmx::win32 {
 namespace {

@@ -5,9 +5,9 @@
 #include "cardout/identity.h"
 #include "platform/win32/registry_settings_store.h"
 #include "platform/win32/wide_text.h"
-#include "tests/platform/win32/message_pump.h"
-#include "tests/platform/win32/plugin_object.h"
-#include "tests/platform/win32/temporary_folder.h"
+#include "tests/support/win32/message_pump.h"
+#include "tests/support/win32/plugin_object.h"
+#include "tests/support/win32/temporary_folder.h"
 
 namespace dmx::win32 {
 namespace {

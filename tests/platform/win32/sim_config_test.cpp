@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "sim/dmxsim.h"
-#include "tests/platform/win32/temporary_folder.h"
+#include "tests/support/win32/temporary_folder.h"
 
 namespace dmx::win32 {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/win32/message_pump.h"
+#include "tests/support/win32/message_pump.h"
 
 namespace dmx::win32 {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "base/runtime_error.h"
 #include "tests/platform/win32/loopback_endpoint.h"
-#include "tests/platform/win32/message_pump.h"
+#include "tests/support/win32/message_pump.h"
 
 namespace dmx::win32 {
 namespace {
