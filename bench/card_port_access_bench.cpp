@@ -55,7 +55,7 @@ class LocalLibraries final : public dmx::LibraryLoader {
 
 void PortAccessThroughBindingAgainstDirectCall(benchmark::State& state) {
   LocalLibraries libraries;
-  dmx::card::PortIo ports(libraries);
+  dmx::cardout::PortIo ports(libraries);
   double boundSeconds = 0;
   double directSeconds = 0;
   auto bound = [&] {

@@ -83,7 +83,7 @@ void TimerRegularityAgainstBareGlibTimeout(benchmark::State& state) {
   DmxSimReset();
   DmxSimSetUsbIdentification(1);
   StampingPlatform platform(cardStamps);
-  dmx::card::CardModule module(platform);
+  dmx::cardout::CardModule module(platform);
   module.CardType = 3;
   dmx::clsOutputDriver driver(module, [] { return dmx::ObjectReference(); });
   for (auto _ : state) {

@@ -6,7 +6,7 @@
 #include "cardout/card_module.h"
 #include "contract/numeric_text.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 namespace {
 
 constexpr int kTypeOptions = 6;
@@ -117,4 +117,4 @@ bool CardDialogLogic::Unload(FormControls& controls) {
   return true;
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

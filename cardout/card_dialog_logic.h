@@ -4,7 +4,7 @@
 
 #include "platform/ui_service.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 class CardModule;
 
@@ -22,4 +22,4 @@ class CardDialogLogic final : public DialogLogic {
   CardModule& module_;
 };
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

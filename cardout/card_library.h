@@ -6,7 +6,7 @@
 #include "cardout/lazy_library.h"
 #include "cardout/outside_library_names.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 class CardLibrary {
  public:
@@ -44,4 +44,4 @@ class CardLibrary {
   SendFunction send_ = nullptr;
 };
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -4,7 +4,7 @@
 #include "cardout/frm_main.h"
 #include "cardout/identity.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 CardModule::CardModule(Platform& platform)
     : platform_(platform),
@@ -63,4 +63,4 @@ void CardModule::ReportMessage(std::int32_t level, const std::string& text) {
   Services().Ui().ShowMessageBox(text, kMessageTitle, MessageIcon::kInformation);
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

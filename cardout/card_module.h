@@ -16,7 +16,7 @@
 #include "contract/plugin_module.h"
 #include "platform/platform.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 class frmMain;
 struct DriverQuery;
@@ -109,4 +109,4 @@ class CardModule final : public PluginModule {
   CardLibrary cards_;
 };
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

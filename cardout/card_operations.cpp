@@ -3,7 +3,7 @@
 #include "cardout/card_module.h"
 #include "cardout/frm_main.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 bool CardModule::Disable() {
   FrmMain().timSend().Stop();
@@ -52,4 +52,4 @@ void CardModule::SaveSettings(PluginSettings& settings, const std::string& appli
   settings.SaveNumber(application, myFilename, kParPortWaitKey, ParPortWait);
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

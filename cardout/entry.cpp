@@ -7,7 +7,7 @@
 namespace dmx {
 
 InProcessServer& ThisServer() {
-  return PluginServer<card::CardModule>(card::kIdentity);
+  return PluginServer<cardout::CardModule>(cardout::kIdentity);
 }
 
 }  // namespace dmx

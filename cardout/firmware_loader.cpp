@@ -5,7 +5,7 @@
 #include "cardout/isa_card.h"
 #include "contract/numeric_text.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 bool CardModule::LoadCardOS(std::int32_t base, const std::string& fileName) {
   if (base < 256) return false;
@@ -45,4 +45,4 @@ bool CardModule::LoadCardOS(std::int32_t base, const std::string& fileName) {
   }
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -6,7 +6,7 @@
 #include "base/runtime_error.h"
 #include "cardout/card_module.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 frmMain::frmMain(CardModule& module)
     : module_(module),
@@ -24,4 +24,4 @@ void frmMain::timSend_Timer() {
   }
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

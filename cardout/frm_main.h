@@ -6,7 +6,7 @@
 
 #include "platform/periodic_timer.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 class CardModule;
 
@@ -27,4 +27,4 @@ class frmMain {
   std::unique_ptr<PeriodicTimer> timSend_;
 };
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -3,7 +3,7 @@
 
 #include "contract/server_identity.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 inline constexpr ServerIdentity kIdentity{
     .classId = {0x95E898A8, 0x9477, 0x4447, {0xB3, 0x5E, 0xA7, 0x18, 0x36, 0xBC, 0x5B, 0x7D}},
@@ -15,4 +15,4 @@ inline constexpr ServerIdentity kIdentity{
 
 inline constexpr const char* kDisplayName = "Veltrano Universaltreiber";
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -10,7 +10,7 @@
 #include "cardout/outside_library_names.h"
 #include "platform/outside_library.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 class LazyLibrary {
  public:
@@ -47,4 +47,4 @@ class LazyLibrary {
   std::unique_ptr<OutsideLibrary> library_;
 };
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

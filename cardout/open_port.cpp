@@ -7,7 +7,7 @@
 #include "cardout/isa_card.h"
 #include "contract/numeric_text.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 // What tells the PC-card and the PCI interface apart while they are opened.
 struct DriverQuery {
@@ -319,4 +319,4 @@ void CardModule::OpenParallel(std::int32_t parPort) {
   WaitMicroseconds(kParallelPauseMicroseconds);
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

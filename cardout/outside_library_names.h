@@ -6,7 +6,7 @@
 
 #include "platform/outside_library.h"
 
-namespace dmx::card::outside {
+namespace dmx::cardout::outside {
 
 // One place a library may be taken from: its base name (the loader adds what the system's file
 // names need) and where it is looked for.
@@ -45,4 +45,4 @@ inline constexpr const char* kCardDriveFunction = "DMXDRIVE";
 inline constexpr const char* kCardDrive2Function = "DMXDRIVE2";
 inline constexpr const char* kCardSendFunction = "DMXSEND";
 
-}  // namespace dmx::card::outside
+}  // namespace dmx::cardout::outside

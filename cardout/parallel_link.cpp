@@ -2,7 +2,7 @@
 #include "base/runtime_error.h"
 #include "cardout/card_module.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 namespace {
 
 constexpr int kMaxPolls = 100;
@@ -50,4 +50,4 @@ std::uint8_t CardModule::SendParallelByte(std::int32_t port, std::uint8_t value)
   return result;
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

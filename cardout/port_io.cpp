@@ -2,7 +2,7 @@
 
 #include "base/runtime_error.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 void RaiseOverflow() {
   throw Overflow();
@@ -22,4 +22,4 @@ bool PortIo::DriverRunning() {
   return driverOpen == nullptr || driverOpen() != 0;
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

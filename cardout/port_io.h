@@ -7,7 +7,7 @@
 #include "cardout/lazy_library.h"
 #include "cardout/outside_library_names.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 class PortIo {
  public:
@@ -65,4 +65,4 @@ inline std::uint16_t RegisterPort(std::int32_t base, std::int32_t offset) {
   return static_cast<std::uint16_t>(port);
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -6,7 +6,7 @@
 #include "cardout/lazy_library.h"
 #include "cardout/outside_library_names.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 namespace usb_command {
 inline constexpr std::int32_t kIdentify = 1;
@@ -46,4 +46,4 @@ class UsbLibrary {
   Function command_ = nullptr;
 };
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -18,19 +18,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool polled = (data[0] & 2) != 0;
   const std::span<const std::uint8_t> bytes(data + 1, size - 1);
 
-  std::optional<dmx::node::Levels> forwarded;
-  dmx::node::UniverseRelay relay([&](const dmx::node::Levels& levels) { forwarded = levels; });
+  std::optional<dmx::dmxnode::Levels> forwarded;
+  dmx::dmxnode::UniverseRelay relay(
+      [&](const dmx::dmxnode::Levels& levels) { forwarded = levels; });
   relay.LinkUp();
-  dmx::node::PollTracker tracker({"127.0.0.1"}, std::chrono::milliseconds(100));
-  const dmx::mon::Endpoint sender{polled ? "127.0.0.1" : "127.0.0.2", 4000};
-  const auto now = dmx::node::PollTracker::Clock::now();
+  dmx::dmxnode::PollTracker tracker({"127.0.0.1"}, std::chrono::milliseconds(100));
+  const dmx::tools::Endpoint sender{polled ? "127.0.0.1" : "127.0.0.2", 4000};
+  const auto now = dmx::dmxnode::PollTracker::Clock::now();
 
-  const dmx::node::IncomingDatagram datagram = dmx::node::SortDatagram(bytes, accepted, polled);
+  const dmx::dmxnode::IncomingDatagram datagram =
+      dmx::dmxnode::SortDatagram(bytes, accepted, polled);
   switch (datagram.kind) {
-    case dmx::node::DatagramKind::kIgnored:
+    case dmx::dmxnode::DatagramKind::kIgnored:
       if (accepted) std::abort();
       break;
-    case dmx::node::DatagramKind::kFrame:
+    case dmx::dmxnode::DatagramKind::kFrame:
       if (!accepted || bytes.size() != 521) std::abort();
       relay.Offer(datagram.frame.levels);
       if (!forwarded || !std::equal(forwarded->begin(), forwarded->end(), bytes.begin() + 9)) {
@@ -38,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       tracker.FrameFrom(sender, now);
       break;
-    case dmx::node::DatagramKind::kPollAnswer:
+    case dmx::dmxnode::DatagramKind::kPollAnswer:
       if (!accepted || !polled || bytes.size() < 4) std::abort();
       tracker.AnswerFrom(sender, datagram.answer, now);
       break;
-    case dmx::node::DatagramKind::kMalformed:
+    case dmx::dmxnode::DatagramKind::kMalformed:
       if (!accepted || datagram.frame.problem.empty()) std::abort();
       break;
   }

@@ -73,9 +73,9 @@ bool Equals(const std::vector<std::uint8_t>& sent, std::span<const std::uint8_t>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static SocketOnlyPlatform platform;
-  static dmx::net::NetModule module(platform);
+  static dmx::netout::NetModule module(platform);
   if (size > 65507) return -1;  // no UDP datagram is longer
-  dmx::net::frmMain& form = module.FrmMain();
+  dmx::netout::frmMain& form = module.FrmMain();
   DatagramSocket& socket = *platform.socket;
   socket.pending = std::span(data, size);
   socket.replies.clear();
@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (socket.replies.size() != 1) std::abort();
   const bool acknowledge = size < 5 || data[4] == 0;
-  if (acknowledge ? !Equals(socket.replies[0], dmx::net::kAcknowledgement)
-                  : !Equals(socket.replies[0], dmx::net::kPollReply)) {
+  if (acknowledge ? !Equals(socket.replies[0], dmx::netout::kAcknowledgement)
+                  : !Equals(socket.replies[0], dmx::netout::kPollReply)) {
     std::abort();
   }
   if (socket.replies[0].size() != (acknowledge ? 6u : 28u)) std::abort();

@@ -71,9 +71,9 @@ std::string RemoteHost(dmx::PluginSettings& settings) {
       [&] { return settings.ReadText("Host", "Scenara.out", "RemoteHost", "127.0.0.1"); });
 }
 
-dmx::posix::KeyFilePtr ParseSaved(const std::string& bytes) {
+dmx::key_file::KeyFilePtr ParseSaved(const std::string& bytes) {
   try {
-    return dmx::posix::ParseKeyFile(bytes, "saved");
+    return dmx::key_file::ParseKeyFile(bytes, "saved");
   } catch (const dmx::RuntimeError&) {
     std::abort();  // a save wrote what cannot be read back
   }
@@ -95,9 +95,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  dmx::posix::KeyFilePtr file;
+  dmx::key_file::KeyFilePtr file;
   try {
-    file = dmx::posix::ParseKeyFile(bytes, "input");
+    file = dmx::key_file::ParseKeyFile(bytes, "input");
   } catch (const dmx::RuntimeError& error) {
     if (error.Number() != dmx::error::kPathFileAccess) std::abort();
     return 0;
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RemoteHost(settings);
   settings.SaveText("Host", "Scenara.out", "RemoteHost", "10.0.0.1");
 
-  dmx::posix::KeyFilePtr saved = ParseSaved(dmx::posix::KeyFileText(file.get()));
+  dmx::key_file::KeyFilePtr saved = ParseSaved(dmx::key_file::KeyFileText(file.get()));
   ParsedSettings savedStore(saved.get());
   dmx::PluginSettings savedSettings(savedStore, dmx::NumberFormat{});
   if (CardSettings(savedSettings) != card) std::abort();

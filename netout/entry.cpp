@@ -7,7 +7,7 @@
 namespace dmx {
 
 InProcessServer& ThisServer() {
-  return PluginServer<net::NetModule>(net::kIdentity);
+  return PluginServer<netout::NetModule>(netout::kIdentity);
 }
 
 }  // namespace dmx

@@ -6,7 +6,7 @@
 #include "netout/net_module.h"
 #include "netout/poll_responder.h"
 
-namespace dmx::net {
+namespace dmx::netout {
 
 frmMain::frmMain(NetModule& module) {
   wskDMX_ = module.Services().CreateUdpSocket(
@@ -36,4 +36,4 @@ void frmMain::wskDMX_DataArrival(std::int32_t bytesTotal) {
   wskDMX().SendToSender(PollAnswer(buffer[4]));
 }
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

@@ -8,7 +8,7 @@
 
 #include "platform/udp_socket.h"
 
-namespace dmx::net {
+namespace dmx::netout {
 
 class NetModule;
 
@@ -30,4 +30,4 @@ class frmMain {
   std::unique_ptr<UdpSocket> wskDMX_;
 };
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

@@ -3,7 +3,7 @@
 
 #include "contract/server_identity.h"
 
-namespace dmx::net {
+namespace dmx::netout {
 
 inline constexpr ServerIdentity kIdentity{
     .classId = {0x923C80A2, 0x5A37, 0x449F, {0x90, 0xF0, 0x9D, 0xE7, 0xBD, 0x26, 0x56, 0xA1}},
@@ -13,4 +13,4 @@ inline constexpr ServerIdentity kIdentity{
     .parameterNames = ChannelParameterNames::kLowerCase,
 };
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

@@ -3,7 +3,7 @@
 #include "netout/frm_main.h"
 #include "netout/net_module.h"
 
-namespace dmx::net {
+namespace dmx::netout {
 
 const FormDescription& NetDialogLogic::Description() {
   static const FormDescription form = [] {
@@ -43,4 +43,4 @@ bool NetDialogLogic::Unload(FormControls& controls) {
   return true;
 }
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

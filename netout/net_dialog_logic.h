@@ -4,7 +4,7 @@
 
 #include "platform/ui_service.h"
 
-namespace dmx::net {
+namespace dmx::netout {
 
 class NetModule;
 
@@ -22,4 +22,4 @@ class NetDialogLogic final : public DialogLogic {
   NetModule& module_;
 };
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

@@ -5,7 +5,7 @@
 #include "netout/frm_main.h"
 #include "netout/net_dialog_logic.h"
 
-namespace dmx::net {
+namespace dmx::netout {
 
 NetModule::NetModule(Platform& platform) : platform_(platform), frame_(NewFrame()) {}
 
@@ -61,4 +61,4 @@ bool NetModule::SetChannel(std::int32_t channel, std::int32_t value) {
   return true;
 }
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

@@ -11,7 +11,7 @@
 #include "netout/frame_datagram.h"
 #include "platform/platform.h"
 
-namespace dmx::net {
+namespace dmx::netout {
 
 class frmMain;
 
@@ -61,4 +61,4 @@ class NetModule final : public PluginModule {
   Frame frame_;  // reused by every send
 };
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

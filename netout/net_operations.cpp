@@ -2,7 +2,7 @@
 #include "netout/frm_main.h"
 #include "netout/net_module.h"
 
-namespace dmx::net {
+namespace dmx::netout {
 
 bool NetModule::Disable() {
   FrmMain().wskDMX().Close();
@@ -39,4 +39,4 @@ void NetModule::SaveSettings(PluginSettings& settings, const std::string& applic
   settings.SaveText(application, myFilename, kRemoteHostKey, host);
 }
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

@@ -98,7 +98,7 @@ class Plugin {
     auto get = reinterpret_cast<GetClassObject>(
         reinterpret_cast<void*>(GetProcAddress(module_, "DllGetClassObject")));
     dmx::ComPtr<IClassFactory> factory;
-    if (get == nullptr || FAILED(get(dmx::net::kIdentity.classId, IID_IClassFactory,
+    if (get == nullptr || FAILED(get(dmx::netout::kIdentity.classId, IID_IClassFactory,
                                      reinterpret_cast<void**>(&factory)))) {
       return false;
     }

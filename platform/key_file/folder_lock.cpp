@@ -10,7 +10,7 @@
 
 #include "base/runtime_error.h"
 
-namespace dmx::posix {
+namespace dmx::key_file {
 
 FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds longestWait) {
   fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -44,4 +44,4 @@ FolderLock::~FolderLock() {
   if (fd_ >= 0) close(fd_);
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::key_file

@@ -4,7 +4,7 @@
 #include "base/runtime_error.h"
 #include "platform/key_file/percent_encoding.h"
 
-namespace dmx::posix {
+namespace dmx::key_file {
 namespace {
 
 constexpr std::int32_t kInvalidArgument = 5;
@@ -132,4 +132,4 @@ void SetKeyFileString(GKeyFile* file, const std::string& group, const std::strin
   g_key_file_set_string(file, group.c_str(), key.c_str(), value.c_str());
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::key_file

@@ -12,7 +12,7 @@
 #include "platform/key_file/folder_lock.h"
 #include "platform/key_file/xdg_paths.h"
 
-namespace dmx::posix {
+namespace dmx::key_file {
 namespace {
 
 [[noreturn]] void CannotWrite(const std::string& path, const std::string& reason) {
@@ -95,4 +95,4 @@ void UpdateKeyFile(const std::string& path, const std::function<void(GKeyFile*)>
   ReplaceFile(path, KeyFileText(file.get()));
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::key_file

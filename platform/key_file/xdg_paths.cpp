@@ -10,7 +10,7 @@
 
 #include "base/runtime_error.h"
 
-namespace dmx::posix {
+namespace dmx::key_file {
 namespace {
 
 constexpr const char* kProjectFolder = "dmx-output-plugins";
@@ -50,4 +50,4 @@ void MakeFolders(const std::string& path) {
   }
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::key_file

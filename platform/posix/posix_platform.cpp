@@ -25,7 +25,7 @@ class PosixPlatform final : public Platform {
         libraries_(files_.Folder(), [this](const std::string& text) { Trace(text); }) {}
 
   SettingsStore& Settings() override { return settings_; }
-  UiService& Ui() override { return posix::UserInterface(); }
+  UiService& Ui() override { return posix_system::UserInterface(); }
   NumberFormat UserNumberFormat() override { return numberFormat_; }
 
   std::unique_ptr<UdpSocket> CreateUdpSocket(const UdpSocketSettings& settings,

@@ -194,7 +194,7 @@ class PosixSocketCalls final : public sockets::SocketCalls {
                                                       std::function<void()> ended) override {
     auto state = std::make_shared<LookupState>(host, port, family, std::move(ended));
     auto* shared = new SharedLookup(state);
-    if (!RunOnWorkerThread(&Work, &Deliver, shared)) {
+    if (!posix_system::RunOnWorkerThread(&Work, &Deliver, shared)) {
       const int code = errno;
       delete shared;
       throw Failure("Cannot look up " + QuotedName(host), code);

@@ -15,7 +15,7 @@
 
 namespace {
 
-using dmx::posix::SetLastErrorText;
+using dmx::posix_system::SetLastErrorText;
 
 // Loaded servers stay loaded for the life of the process.
 std::map<std::string, void*>& LoadedServers() {
@@ -55,7 +55,7 @@ HRESULT CurrentFailure() {
 
 HRESULT ClassFromProgId(LPCOLESTR lpszProgID, CLSID* lpclsid) {
   std::string progId = dmx::Utf16ToUtf8(lpszProgID);
-  auto text = dmx::posix::RegistryValue(progId + "\\Clsid", "");
+  auto text = dmx::posix_system::RegistryValue(progId + "\\Clsid", "");
   if (!text) {
     SetLastErrorText("no class is registered as '" + progId + "'");
     return CO_E_CLASSSTRING;
@@ -71,7 +71,7 @@ HRESULT ClassFromProgId(LPCOLESTR lpszProgID, CLSID* lpclsid) {
 
 HRESULT ClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
   const std::string classKey = "CLSID\\" + dmx::GuidText(rclsid) + "\\InprocServer32";
-  std::optional<std::string> path = dmx::posix::RegistryValue(classKey, "");
+  std::optional<std::string> path = dmx::posix_system::RegistryValue(classKey, "");
   if (!path) {
     SetLastErrorText("class " + dmx::GuidText(rclsid) + " is not registered");
     return REGDB_E_CLASSNOTREG;

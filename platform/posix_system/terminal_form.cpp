@@ -6,7 +6,7 @@
 
 #include "platform/posix_system/terminal_text.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 namespace {
 
 // About the average glyph of a dialog font (5 pixels at 96 dots per inch), so that labels wrap
@@ -331,4 +331,4 @@ TerminalForm::Screen TerminalForm::Render() const {
   return screen;
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

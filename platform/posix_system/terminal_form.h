@@ -11,7 +11,7 @@
 #include "platform/posix_system/terminal_keys.h"
 #include "platform/ui_service.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 
 class TerminalForm {
  public:
@@ -63,4 +63,4 @@ class TerminalForm {
   std::size_t cursor_ = 0;  // byte offset in the focused text box
 };
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

@@ -10,7 +10,7 @@
 #include "platform/posix_system/terminal_input.h"
 #include "platform/posix_system/terminal_text.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 namespace {
 
 constexpr const char* kClearScreen = "\x1b[H\x1b[2J";
@@ -116,4 +116,4 @@ void TerminalDialog(FormControls& controls, DialogLogic& logic) {
   }
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

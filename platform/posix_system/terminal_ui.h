@@ -6,7 +6,7 @@
 
 #include "platform/ui_service.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 
 // Shows the box and returns when the user presses Enter, or when input ends.
 void TerminalMessageBox(const std::string& text, const std::string& title, MessageIcon icon);
@@ -16,4 +16,4 @@ void TerminalMessageBox(const std::string& text, const std::string& title, Messa
 // ends the dialog all the same, since nobody is left to correct it.
 void TerminalDialog(FormControls& controls, DialogLogic& logic);
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

@@ -8,7 +8,7 @@
 #include "base/printable_text.h"
 #include "platform/posix_system/terminal_ui.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 namespace {
 
 struct UiState {
@@ -149,4 +149,4 @@ void ClearUiAnswers() {
   State().dialogAnswers.clear();
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

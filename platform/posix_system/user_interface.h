@@ -12,7 +12,7 @@
 #include "base/exports.h"
 #include "platform/ui_service.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 
 enum class UiBackend {
   kNonInteractive,  // print each window and acknowledge it at once; dialogs close unedited
@@ -48,4 +48,4 @@ DMX_PLATFORM_API void QueueBoxAnswer(std::uint32_t waitMs);
 DMX_PLATFORM_API void QueueDialogAnswer(const DialogAnswer& answer);
 DMX_PLATFORM_API void ClearUiAnswers();
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

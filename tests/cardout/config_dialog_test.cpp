@@ -31,7 +31,7 @@ class CardConfigTest : public CardFixture {
 // description itself must hold: a whole form, and the options in the order of the card types
 // they stand for (option N is CardType N + 1).
 TEST_F(CardConfigTest, TheFormIsWholeAndItsOptionsFollowTheCardTypes) {
-  const FormDescription& form = card::CardDialogLogic::Description();
+  const FormDescription& form = cardout::CardDialogLogic::Description();
   EXPECT_THAT(FormProblems(form), IsEmpty());
   EXPECT_EQ(form.caption, "Konfiguration");
   Texts options;

@@ -15,7 +15,7 @@ int Answer() {
   return 42;
 }
 
-constexpr std::array<card::outside::LibraryChoice, 2> kChoices = {{
+constexpr std::array<cardout::outside::LibraryChoice, 2> kChoices = {{
     {"first", LibrarySearch::kPluginFolderThenSystem},
     {"second", LibrarySearch::kPluginFolderOnly},
 }};
@@ -42,7 +42,7 @@ TEST_P(LazyLibraryChoiceTest, TakesTheFirstThatIsThere) {
     libraries.available[name] = {{"Answer", reinterpret_cast<void*>(&Answer)}};
   }
   libraries.broken.insert(c.broken.begin(), c.broken.end());
-  card::LazyLibrary library(libraries, kChoices);
+  cardout::LazyLibrary library(libraries, kChoices);
   try {
     EXPECT_EQ(library.Library().FileName(), c.taken);
     EXPECT_EQ(c.error, 0);
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Neither a failed search nor a missing optional function is remembered or raised.
 TEST(LazyLibraryTest, AFailedSearchIsRepeatedAndAMissingFunctionIsOnlyAbsent) {
   FakeLibraries libraries;
-  card::LazyLibrary library(libraries, kChoices);
+  cardout::LazyLibrary library(libraries, kChoices);
   EXPECT_THROW(library.Library(), RuntimeError);
   libraries.available["libsecond.so"] = {{"Answer", reinterpret_cast<void*>(&Answer)}};
   EXPECT_EQ(library.Bind<int (*)()>("Answer")(), 42);

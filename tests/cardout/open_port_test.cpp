@@ -493,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(OpenPortTest, UsbFailsBeforeUsbOpenWhenTheLibraryIsMissing) {
-  const std::string function = card::outside::kUsbCommandFunction;
+  const std::string function = cardout::outside::kUsbCommandFunction;
   hardware.OfferWithout(platform.libraries, "libUSBDMXVB.so", function);
   try {
     Open(3);

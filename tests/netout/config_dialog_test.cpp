@@ -20,7 +20,7 @@ class NetConfigTest : public NetFixture {
 // The window's layout is read back from the screen by the Windows dialog tests; here what the
 // description itself must hold: a whole form whose text box has the first focus.
 TEST_F(NetConfigTest, TheFormIsWholeAndTheAddressHasTheFirstFocus) {
-  const FormDescription& form = net::NetDialogLogic::Description();
+  const FormDescription& form = netout::NetDialogLogic::Description();
   EXPECT_THAT(FormProblems(form), IsEmpty());
   EXPECT_EQ(form.caption, "Konfiguration");
   const ControlDescription& box = form.controls[FormControls(form).Find("txtIP", -1)];

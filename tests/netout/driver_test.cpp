@@ -48,7 +48,7 @@ TEST_P(NetSetChannelTest, RangesOfChannelAndValue) {
   const ChannelCase c = GetParam();
   auto& driver = NewDriver();
   driver.Enable();
-  net::Universe expected = module.UniverseBuffer;
+  netout::Universe expected = module.UniverseBuffer;
   bool result = false;
   EXPECT_EQ(ErrorOf([&] { result = driver.SetChannel(c.channel, c.value); }), c.error);
   if (c.index >= 0)

@@ -50,9 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(NetFixture, PollReplyFieldIsTwoHighByteFirst) {
-  EXPECT_EQ(net::kPollReply[10], 0x00);
-  EXPECT_EQ(net::kPollReply[11], 0x02);
-  EXPECT_EQ(Bytes(net::kPollReply.begin(), net::kPollReply.end()), kReply);
+  EXPECT_EQ(netout::kPollReply[10], 0x00);
+  EXPECT_EQ(netout::kPollReply[11], 0x02);
+  EXPECT_EQ(Bytes(netout::kPollReply.begin(), netout::kPollReply.end()), kReply);
 }
 
 // Datagrams of every length up to 2000 bytes with random content: only polls are answered.
@@ -104,10 +104,10 @@ class GetStringFromBytesTest : public ::testing::TestWithParam<BytesCase> {};
 TEST_P(GetStringFromBytesTest, ReturnsLengthPlusOneCharacters) {
   const auto& c = GetParam();
   if (c.result) {
-    EXPECT_EQ(net::frmMain::GetStringFromBytes(c.data, c.offset, c.length), *c.result);
+    EXPECT_EQ(netout::frmMain::GetStringFromBytes(c.data, c.offset, c.length), *c.result);
   } else {
     try {
-      net::frmMain::GetStringFromBytes(c.data, c.offset, c.length);
+      netout::frmMain::GetStringFromBytes(c.data, c.offset, c.length);
       ADD_FAILURE() << "no error";
     } catch (const RuntimeError& error) {
       EXPECT_EQ(error.Number(), 9);

@@ -98,7 +98,7 @@ class CardDialogTest : public ::testing::Test {
 
   std::string title_ = "Dialog Desk " + std::to_string(GetCurrentProcessId());
   RegistrySettingsStore store_;
-  PluginObject plugin_{test::SimFolder() / "Veltrano.out.dll", card::kIdentity.classId};
+  PluginObject plugin_{test::SimFolder() / "Veltrano.out.dll", cardout::kIdentity.classId};
 };
 
 TEST_F(CardDialogTest, ARefusedAddressKeepsTheWindowAndTheCorrectedOneIsTakenAtTheNextEnable) {

@@ -362,7 +362,7 @@ void CheckPicture(HWND form, const FormDescription& description, const std::stri
 }
 
 TEST(FormWindowTest, TheCardDialogIsLaidOutAsDescribed) {
-  const FormDescription& description = card::CardDialogLogic::Description();
+  const FormDescription& description = cardout::CardDialogLogic::Description();
   SelectingLogic logic(5);
   FormControls loaded(description);
   loaded.SetValue("optType", 5, true);
@@ -384,7 +384,7 @@ TEST(FormWindowTest, TheCardDialogIsLaidOutAsDescribed) {
 }
 
 TEST(FormWindowTest, TheNetworkDialogIsLaidOutAsDescribed) {
-  const FormDescription& description = net::NetDialogLogic::Description();
+  const FormDescription& description = netout::NetDialogLogic::Description();
   SelectingLogic logic;
   FormControls loaded(description);
   bool inspected = false;
@@ -403,7 +403,7 @@ TEST(FormWindowTest, TheNetworkDialogIsLaidOutAsDescribed) {
 // The tab stop of the option group follows the selection, so Tab enters the group where the
 // person left it.
 TEST(FormWindowTest, ClickingAnOptionMovesTheGroupsTabStop) {
-  const FormDescription& description = card::CardDialogLogic::Description();
+  const FormDescription& description = cardout::CardDialogLogic::Description();
   SelectingLogic logic(0);
   ShowAndInspect(description, logic, [&](HWND form) {
     SendMessageW(FindControl(form, "optType", 3), BM_CLICK, 0, 0);
@@ -445,7 +445,7 @@ TEST(FormWindowTest, ARefusedCloseKeepsTheWindowAsTyped) {
   RefusingLogic logic;
   seenWhileOpen.clear();
   SetTimer(nullptr, 0, 10, &TypeAndClose);
-  ShowFormWindow(net::NetDialogLogic::Description(), logic);
+  ShowFormWindow(netout::NetDialogLogic::Description(), logic);
   EXPECT_EQ(logic.texts, (std::vector<std::string>{"typed", "typed"}));
   EXPECT_EQ(seenWhileOpen, (std::vector<std::string>{"typed", "typed"}));
   EXPECT_EQ(FindWindowW(kFormWindowClass, nullptr), nullptr);
@@ -470,7 +470,7 @@ TEST(FormWindowTest, AnErrorOfUnloadEndsTheWindowAndReachesTheCaller) {
   ThrowingLogic logic;
   SetTimer(nullptr, 0, 10, &CloseAtOnce);
   try {
-    ShowFormWindow(net::NetDialogLogic::Description(), logic);
+    ShowFormWindow(netout::NetDialogLogic::Description(), logic);
     FAIL() << "no error";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.Number(), 40006);

@@ -180,7 +180,7 @@ class NameLookupTest : public ::testing::Test {
 
   static test::PluginObject& Plugin() {
     static test::PluginObject plugin(test::BinFolder() / L"Scenara.out.dll",
-                                     net::kIdentity.classId);
+                                     netout::kIdentity.classId);
     return plugin;
   }
 
@@ -275,7 +275,7 @@ TEST_F(NameLookupTest, AnUnloadDuringALookupLeavesTheLookupToEndByItself) {
   std::filesystem::copy_file(test::BinFolder() / "Scenara.out.dll", copy);
   const std::size_t threads = Threads();
   {
-    test::PluginObject plugin(copy, net::kIdentity.classId);
+    test::PluginObject plugin(copy, netout::kIdentity.classId);
     ASSERT_TRUE(plugin.Valid());
     plugin.Call("Init", {std::string(kNamedTitle), std::string(kFile)});
     plugin.Call("Enable");
@@ -311,7 +311,7 @@ TEST_F(NameLookupTest, AHostThatAsksUnloadsOnceTheLookupHasEnded) {
   const std::filesystem::path copy = folder.Path() / "Scenara.out.dll";
   std::filesystem::copy_file(test::BinFolder() / "Scenara.out.dll", copy);
   {
-    test::PluginObject plugin(copy, net::kIdentity.classId);
+    test::PluginObject plugin(copy, netout::kIdentity.classId);
     ASSERT_TRUE(plugin.Valid());
     plugin.Call("Init", {std::string(kNamedTitle), std::string(kFile)});
     plugin.Call("Enable");

@@ -31,7 +31,7 @@ TEST(GlibTimerTest, NoTickComesBeforeItsDeadlineOnTheStartsGrid) {
   timer.Start();
   timer.Start();  // a running timer keeps its grid
   EXPECT_TRUE(timer.Running());
-  ASSERT_TRUE(RunEventLoopUntil([&] { return ticks.size() >= 20; }, kWaitMs));
+  ASSERT_TRUE(posix_system::RunEventLoopUntil([&] { return ticks.size() >= 20; }, kWaitMs));
   timer.Stop();
   EXPECT_FALSE(timer.Running());
   // Deadlines that passed while the loop was busy are skipped, so tick k is at deadline k or a
@@ -57,7 +57,7 @@ TEST(GlibTimerTest, NoTickAfterStopNorAfterAStopFromInsideATick) {
   stoppedBefore.Start();
   reference.Start();
   stoppedBefore.Stop();
-  ASSERT_TRUE(RunEventLoopUntil([&] { return referenceTicks >= 5; }, kWaitMs));
+  ASSERT_TRUE(posix_system::RunEventLoopUntil([&] { return referenceTicks >= 5; }, kWaitMs));
   EXPECT_EQ(stoppedTicks, 1);
   EXPECT_FALSE(stopsItself.Running());
   EXPECT_EQ(stoppedOutside, 0);
@@ -71,7 +71,7 @@ TEST(GlibTimerTest, NoTickAfterStopNorAfterAStopFromInsideATick) {
   again.Start();
   again.Stop();
   again.Start();
-  ASSERT_TRUE(RunEventLoopUntil([&] { return firstAfterRestart != 0; }, kWaitMs));
+  ASSERT_TRUE(posix_system::RunEventLoopUntil([&] { return firstAfterRestart != 0; }, kWaitMs));
   EXPECT_GE(firstAfterRestart, restart + std::int64_t{kPeriodMs} * 1000);
 }
 
@@ -97,7 +97,7 @@ TEST(GlibTimerTest, ATicksErrorIsTracedAndTheTicksGoOn) {
         },
         [&](const std::string& text) { traces.push_back(text); });
     timer.Start();
-    EXPECT_TRUE(RunEventLoopUntil([&] { return ticks >= 3; }, kWaitMs));
+    EXPECT_TRUE(posix_system::RunEventLoopUntil([&] { return ticks >= 3; }, kWaitMs));
     timer.Stop();
     ASSERT_EQ(traces.size(), 1u);
     EXPECT_THAT(traces[0], HasSubstr("timer tick failed"));

@@ -310,7 +310,7 @@ TEST_F(SettingsStoreTest, ALockKeptByAnotherProcessFailsTheSaveAfterTheWait) {
       EXPECT_EQ(error.Text(), "Path/File access error: cannot write '" + FileOf("Show").string() +
                                   "': another process has kept its folder locked for 3 seconds");
     }
-    EXPECT_GE(std::chrono::steady_clock::now() - start, posix::FolderLock::kLongestWait);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, key_file::FolderLock::kLongestWait);
     EXPECT_EQ(TempHome::Contents(FileOf("Show")), before);
     EXPECT_EQ(folder.Files().size(), 1u);
   }

@@ -95,13 +95,13 @@ INSTANTIATE_TEST_SUITE_P(Plugins, PluginFileTest,
 
 TEST_F(PluginTest, RegisteredPluginIsCreatedByProgrammaticIdentifier) {
   ASSERT_EQ(registerServer(), S_OK) << DmxLastErrorText();
-  EXPECT_EQ(
-      posix::RegistryValue("CLSID\\" + GuidText(net::kIdentity.classId) + "\\InprocServer32", ""),
-      PluginPath());
+  EXPECT_EQ(posix_system::RegistryValue(
+                "CLSID\\" + GuidText(netout::kIdentity.classId) + "\\InprocServer32", ""),
+            PluginPath());
 
   CLSID classId{};
   ASSERT_EQ(CLSIDFromProgID(u"Scenara.clsOutputDriver", &classId), S_OK) << DmxLastErrorText();
-  EXPECT_EQ(classId, net::kIdentity.classId);
+  EXPECT_EQ(classId, netout::kIdentity.classId);
   CLSID sameClass{};
   ASSERT_EQ(CLSIDFromProgID(u"scenara.CLSOUTPUTDRIVER", &sameClass), S_OK);
   EXPECT_EQ(sameClass, classId);
@@ -138,8 +138,8 @@ TEST_F(PluginTest, RegisteredPluginIsCreatedByProgrammaticIdentifier) {
 
   ASSERT_EQ(unregisterServer(), S_OK) << DmxLastErrorText();
   EXPECT_EQ(CLSIDFromProgID(u"Scenara.clsOutputDriver", &classId), CO_E_CLASSSTRING);
-  EXPECT_EQ(CoCreateInstance(net::kIdentity.classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                             reinterpret_cast<void**>(&object)),
+  EXPECT_EQ(CoCreateInstance(netout::kIdentity.classId, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IDispatch, reinterpret_cast<void**>(&object)),
             REGDB_E_CLASSNOTREG);
   EXPECT_FALSE(object);
 }
@@ -166,9 +166,9 @@ TEST_F(PluginTest, UnknownOrServerlessClassesAreNotCreated) {
 TEST_F(PluginTest, UnloadingIsAllowedOnlyWithoutObjectsAndLocks) {
   ASSERT_EQ(canUnloadNow(), S_OK);
   ComPtr<IClassFactory> factory;
-  ASSERT_EQ(
-      getClassObject(net::kIdentity.classId, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
-      S_OK);
+  ASSERT_EQ(getClassObject(netout::kIdentity.classId, IID_IClassFactory,
+                           reinterpret_cast<void**>(&factory)),
+            S_OK);
   EXPECT_EQ(canUnloadNow(), S_FALSE);  // a held factory keeps the server
 
   ComPtr<IDispatch> object;
@@ -181,9 +181,9 @@ TEST_F(PluginTest, UnloadingIsAllowedOnlyWithoutObjectsAndLocks) {
   object.Reset();
   EXPECT_EQ(canUnloadNow(), S_FALSE);  // the lock alone
 
-  ASSERT_EQ(
-      getClassObject(net::kIdentity.classId, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
-      S_OK);
+  ASSERT_EQ(getClassObject(netout::kIdentity.classId, IID_IClassFactory,
+                           reinterpret_cast<void**>(&factory)),
+            S_OK);
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object)),
             S_OK);
   ASSERT_EQ(factory->LockServer(0), S_OK);
@@ -194,7 +194,7 @@ TEST_F(PluginTest, UnloadingIsAllowedOnlyWithoutObjectsAndLocks) {
   EXPECT_EQ(canUnloadNow(), S_OK);
 
   void* other = &other;
-  EXPECT_EQ(getClassObject(net::kIdentity.interfaceId, IID_IClassFactory, &other),
+  EXPECT_EQ(getClassObject(netout::kIdentity.interfaceId, IID_IClassFactory, &other),
             CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(other, nullptr);
 }

@@ -17,7 +17,7 @@
 namespace dmx::test {
 namespace {
 
-using posix::RegistryValue;
+using posix_system::RegistryValue;
 
 class RegistryFileTest : public ::testing::Test {
  protected:
@@ -32,7 +32,7 @@ class RegistryFileTest : public ::testing::Test {
 };
 
 TEST_F(RegistryFileTest, KeyPathsMatchWithoutRegardToCase) {
-  EXPECT_EQ(posix::RegistryPath(), RegistryFile().string());
+  EXPECT_EQ(posix_system::RegistryPath(), RegistryFile().string());
   Set("CLSID\\{ABCDEF01-0000-0000-0000-000000000000}", "", "first");
   Set("clsid\\{abcdef01-0000-0000-0000-000000000000}", "", "second");
   Set("Clsid\\{AbCdEf01-0000-0000-0000-000000000000}", "ThreadingModel", "Apartment");

@@ -12,13 +12,13 @@
 namespace dmx::test {
 namespace {
 
-using posix::Key;
-using posix::KeyCode;
-using posix::TerminalForm;
+using posix_system::Key;
+using posix_system::KeyCode;
+using posix_system::TerminalForm;
 using Lines = std::vector<std::string>;
 
 std::vector<Key> Decode(const std::string& bytes) {
-  posix::KeyDecoder decoder;
+  posix_system::KeyDecoder decoder;
   std::vector<Key> keys;
   for (char c : bytes) decoder.Feed(c, keys);
   return keys;
@@ -176,9 +176,9 @@ TEST(TerminalTextTest, WrapsAtBlanksByDisplayWidth) {
       {"a  b\n\nc", 10, {"a b", "", "c"}},
       {"", 10, {""}},
   };
-  for (const auto& c : cases) EXPECT_EQ(posix::WrapText(c.text, c.width), c.lines) << c.text;
-  EXPECT_EQ(posix::DisplayWidth("a\xe4\xb8\xad"
-                                "e\xcc\x81"),
+  for (const auto& c : cases) EXPECT_EQ(posix_system::WrapText(c.text, c.width), c.lines) << c.text;
+  EXPECT_EQ(posix_system::DisplayWidth("a\xe4\xb8\xad"
+                                       "e\xcc\x81"),
             4u);  // a, a wide one, e + accent
 }
 

@@ -53,7 +53,7 @@ class TerminalBoxes final : public UiService {
  public:
   void ShowMessageBox(const std::string& text, const std::string& title,
                       MessageIcon icon) override {
-    posix::TerminalMessageBox(text, title, icon);
+    posix_system::TerminalMessageBox(text, title, icon);
   }
   void ShowDialog(const FormDescription&, DialogLogic&) override {}
 };
@@ -79,10 +79,10 @@ TEST(TerminalSessionTest, TheEndOfInputClosesTheWindows) {
   {
     RedirectedStdio stdio(keys[0], fileno(screen));
     FormControls first(TestForm());
-    posix::TerminalDialog(first, refusing);
+    posix_system::TerminalDialog(first, refusing);
     FormControls second(TestForm());
-    posix::TerminalDialog(second, accepting);
-    posix::TerminalMessageBox("Text", "Box", MessageIcon::kInformation);
+    posix_system::TerminalDialog(second, accepting);
+    posix_system::TerminalMessageBox("Text", "Box", MessageIcon::kInformation);
   }
   close(keys[0]);
   std::string shown = ReadAll(screen);
@@ -194,7 +194,7 @@ TEST(TerminalSessionTest, ABoxInsideTheDialogAndAnExceptionOnTheWayOut) {
     RedirectedStdio stdio(terminal.slave, terminal.slave);
     FormControls controls(TestForm());
     try {
-      posix::TerminalDialog(controls, logic);
+      posix_system::TerminalDialog(controls, logic);
     } catch (const std::runtime_error&) {
       thrown = true;
     }

@@ -49,7 +49,7 @@ TEST(CardAbsentDriversTest, PcCardAndPciFailWithTheirMessageWhenTheDriverIsMissi
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     RecordingUiPlatform platform;
-    card::CardModule module(platform);
+    cardout::CardModule module(platform);
     clsOutputDriver driver(module, [] { return ObjectReference(); });
     module.CardType = c.type;
     module.PortState.CardAddress = 77;

@@ -57,7 +57,7 @@ class CardPluginOnSimTest : public ::testing::Test {
 
   std::string title_ = "Lighting Desk " + std::to_string(GetCurrentProcessId());
   RegistrySettingsStore store_;
-  PluginObject plugin_{test::SimFolder() / "Veltrano.out.dll", card::kIdentity.classId};
+  PluginObject plugin_{test::SimFolder() / "Veltrano.out.dll", cardout::kIdentity.classId};
 };
 
 TEST_F(CardPluginOnSimTest, A1512BGetsBothFirmwareImagesFromThePluginsFolderAndEveryFrame) {

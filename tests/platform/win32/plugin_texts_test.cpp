@@ -13,7 +13,7 @@ namespace dmx::win32 {
 namespace {
 
 TEST(PluginTextsTest, ErrorsQuoteAHugeHostCutAndShowANul) {
-  test::PluginObject plugin(test::BinFolder() / L"Scenara.out.dll", net::kIdentity.classId);
+  test::PluginObject plugin(test::BinFolder() / L"Scenara.out.dll", netout::kIdentity.classId);
   ASSERT_TRUE(plugin.Valid());
   const std::string title = "Texts Host " + std::to_string(GetCurrentProcessId());
   // A blank refuses the text at once: no lookup for a megabyte's name.

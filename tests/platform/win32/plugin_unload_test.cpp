@@ -24,7 +24,7 @@ TEST(PluginUnloadTest, TheMessageLoopRunsOnAfterThePluginIsUnloaded) {
   store.Save(title, "Plugins\\Veltrano.out", "CardType", "7");  // no interface: the timer alone
 
   {
-    test::PluginObject plugin(copy, card::kIdentity.classId);
+    test::PluginObject plugin(copy, cardout::kIdentity.classId);
     ASSERT_TRUE(plugin.Valid());
     ASSERT_TRUE(plugin.Call("Init", {title, std::string("Veltrano.out")}).Succeeded());
     ASSERT_TRUE(plugin.Call("Enable").Succeeded());

@@ -24,9 +24,9 @@ struct PluginFile {
 };
 
 inline const PluginFile kPluginFiles[] = {
-    {L"Veltrano.out.dll", &card::kIdentity, "Veltrano DMX Interface", "1.00.0027", 27,
+    {L"Veltrano.out.dll", &cardout::kIdentity, "Veltrano DMX Interface", "1.00.0027", 27,
      "Veltrano.out", L"Channel", L"VALUE", "Veltrano Universaltreiber"},
-    {L"Scenara.out.dll", &net::kIdentity, "Scenara Interface", "1.00.0005", 5, "Scenara.out",
+    {L"Scenara.out.dll", &netout::kIdentity, "Scenara Interface", "1.00.0005", 5, "Scenara.out",
      L"channel", L"value", "Scenara Interface"},
 };
 
