@@ -10,7 +10,7 @@ namespace dmx::cardout {
 
 class CardLibrary {
  public:
-  explicit CardLibrary(LibraryLoader& loader) : library_(loader, outside::kCardLibrary) {}
+  explicit CardLibrary(platform::LibraryLoader& loader) : library_(loader, outside::kCardLibrary) {}
 
   void DMXINIT(std::int32_t* cardAddress, std::int32_t* a, std::int32_t* b) {
     Call(init_, outside::kCardInitFunction, cardAddress, a, b);

@@ -16,7 +16,7 @@ frmMain::frmMain(CardModule& module)
 void frmMain::timSend_Timer() {
   try {
     module_.SendDMX();
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     module_.ReportMessage(3,
                           "SendDMX: Error " + std::to_string(error.Number()) + ": " + error.Text());
   } catch (const std::exception& error) {

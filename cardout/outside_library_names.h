@@ -12,7 +12,7 @@ namespace dmx::cardout::outside {
 // names need) and where it is looked for.
 struct LibraryChoice {
   const char* baseName;
-  LibrarySearch search;
+  platform::LibrarySearch search;
 };
 
 // The port library: the one the interfaces were made for first, found as the other libraries
@@ -21,12 +21,12 @@ struct LibraryChoice {
 // never taken for it. The first one there is taken.
 #if defined(DMX_OUTSIDE_INPOUT_LIBRARY)
 inline constexpr std::array<LibraryChoice, 2> kPortIoLibraries = {{
-    {"dlportio", LibrarySearch::kPluginFolderThenSystem},
-    {DMX_OUTSIDE_INPOUT_LIBRARY, LibrarySearch::kPluginFolderOnly},
+    {"dlportio", platform::LibrarySearch::kPluginFolderThenSystem},
+    {DMX_OUTSIDE_INPOUT_LIBRARY, platform::LibrarySearch::kPluginFolderOnly},
 }};
 #else
 inline constexpr std::array<LibraryChoice, 1> kPortIoLibraries = {{
-    {"dlportio", LibrarySearch::kPluginFolderThenSystem},
+    {"dlportio", platform::LibrarySearch::kPluginFolderThenSystem},
 }};
 #endif
 inline constexpr const char* kUsbLibrary = "USBDMXVB";

@@ -5,7 +5,7 @@
 namespace dmx::cardout {
 
 void RaiseOverflow() {
-  throw Overflow();
+  throw base::Overflow();
 }
 
 void PortIo::BindRead() {

@@ -11,7 +11,7 @@ namespace dmx::cardout {
 
 class PortIo {
  public:
-  explicit PortIo(LibraryLoader& loader) : library_(loader, outside::kPortIoLibraries) {}
+  explicit PortIo(platform::LibraryLoader& loader) : library_(loader, outside::kPortIoLibraries) {}
 
   // Inlined into every register access: after the first call, one test and the call itself.
   // The libraries take the 16-bit port as a 32-bit argument.

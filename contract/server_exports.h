@@ -7,11 +7,11 @@
 #include "base/exports.h"
 #include "contract/in_process_server.h"
 
-namespace dmx {
+namespace dmx::contract {
 
 InProcessServer& ThisServer();
 
-}  // namespace dmx
+}  // namespace dmx::contract
 
 extern "C" {
 DMX_SERVER_EXPORT HRESULT STDMETHODCALLTYPE DllRegisterServer();

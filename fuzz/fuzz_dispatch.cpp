@@ -35,7 +35,7 @@ class Input {
 };
 
 // Raises what the input asks for, after the call arrived.
-class ThrowingDriver final : public dmx::OutputDriver {
+class ThrowingDriver final : public dmx::contract::OutputDriver {
  public:
   bool Disable() override { return Enter(); }
   bool Enable() override { return Enter(); }
@@ -51,9 +51,9 @@ class ThrowingDriver final : public dmx::OutputDriver {
   bool Enter() {
     switch (raise) {
       case 1:
-        throw dmx::Overflow();
+        throw dmx::base::Overflow();
       case 2:
-        throw dmx::RuntimeError(0x7FFFFFFF, "odd number");
+        throw dmx::base::RuntimeError(0x7FFFFFFF, "odd number");
       case 3:
         throw std::bad_alloc();
       case 4:
@@ -158,11 +158,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<DISPID> named;
   for (UINT i = 0; i < namedCount; ++i) named.push_back(static_cast<std::int8_t>(in.Byte()) % 5);
 
-  const dmx::DispatchContext context{
-      dmx::OutputDriverMembers(german ? dmx::ChannelParameterNames::kChannelVALUE
-                                      : dmx::ChannelParameterNames::kLowerCase),
+  const dmx::contract::DispatchContext context{
+      dmx::contract::OutputDriverMembers(german
+                                             ? dmx::contract::ChannelParameterNames::kChannelVALUE
+                                             : dmx::contract::ChannelParameterNames::kLowerCase),
       "Scenara", [german] {
-        return german ? dmx::NumberFormat{",", "."} : dmx::NumberFormat{};
+        return german ? dmx::base::NumberFormat{",", "."} : dmx::base::NumberFormat{};
       }};
   DISPPARAMS params{rgvarg.empty() ? nullptr : rgvarg.data(),
                     named.empty() ? nullptr : named.data(), count, namedCount};
@@ -175,8 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string before = arguments.Snapshot();
   HRESULT hr = S_OK;
   try {
-    hr = dmx::DispatchInvoke(context, driver, member, IID_NULL, flags, &params, &result, &exception,
-                             &argumentError);
+    hr = dmx::contract::DispatchInvoke(context, driver, member, IID_NULL, flags, &params, &result,
+                                       &exception, &argumentError);
   } catch (...) {
     std::abort();  // nothing may escape to the host
   }

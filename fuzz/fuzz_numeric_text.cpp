@@ -20,15 +20,16 @@ template <typename Convert>
 Outcome Run(Convert&& convert) {
   try {
     return {convert(), 0};
-  } catch (const dmx::RuntimeError& error) {
-    if (error.Number() != dmx::error::kOverflow && error.Number() != dmx::error::kTypeMismatch) {
+  } catch (const dmx::base::RuntimeError& error) {
+    if (error.Number() != dmx::base::error::kOverflow &&
+        error.Number() != dmx::base::error::kTypeMismatch) {
       std::abort();
     }
     return {0, error.Number()};
   }
 }
 
-const dmx::NumberFormat kFormats[] = {
+const dmx::base::NumberFormat kFormats[] = {
     {".", ","}, {",", "."}, {",", "\xE2\x80\xAF"},  // a group separator of three bytes
     {".", ""},  {"", ","},  {".", "."},             // degenerate, but must not crash
 };
@@ -37,14 +38,15 @@ const dmx::NumberFormat kFormats[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const dmx::NumberFormat& format = kFormats[data[0] % std::size(kFormats)];
+  const dmx::base::NumberFormat& format = kFormats[data[0] % std::size(kFormats)];
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  const std::optional<dmx::NumericValue> parsed = dmx::ParseNumericText(text, format);
-  const Outcome int32 = Run([&] { return dmx::TextToInt32(text, format); });
-  const Outcome byte = Run([&] { return dmx::TextToByte(text, format); });
-  const bool numeric = dmx::IsNumericText(text, format);
-  const double literal = dmx::ReadNumberLiteral(text);
+  const std::optional<dmx::contract::NumericValue> parsed =
+      dmx::contract::ParseNumericText(text, format);
+  const Outcome int32 = Run([&] { return dmx::contract::TextToInt32(text, format); });
+  const Outcome byte = Run([&] { return dmx::contract::TextToByte(text, format); });
+  const bool numeric = dmx::contract::IsNumericText(text, format);
+  const double literal = dmx::contract::ReadNumberLiteral(text);
 
   if (!parsed) {
     if (int32.error != 13 || byte.error != 13 || numeric) std::abort();

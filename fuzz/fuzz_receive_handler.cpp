@@ -15,7 +15,7 @@
 
 namespace {
 
-class DatagramSocket final : public dmx::UdpSocket {
+class DatagramSocket final : public dmx::platform::UdpSocket {
  public:
   void SetRemoteHost(const std::string& host) override { remoteHost_ = host; }
   std::string RemoteHost() const override { return remoteHost_; }
@@ -42,24 +42,25 @@ class DatagramSocket final : public dmx::UdpSocket {
 };
 
 // Only the socket is ever asked for.
-class SocketOnlyPlatform final : public dmx::Platform {
+class SocketOnlyPlatform final : public dmx::platform::Platform {
  public:
-  dmx::SettingsStore& Settings() override { std::abort(); }
-  dmx::UiService& Ui() override { std::abort(); }
-  dmx::NumberFormat UserNumberFormat() override { return {}; }
-  std::unique_ptr<dmx::UdpSocket> CreateUdpSocket(const dmx::UdpSocketSettings&,
-                                                  dmx::UdpSocket::ReceiveHandler) override {
+  dmx::platform::SettingsStore& Settings() override { std::abort(); }
+  dmx::platform::UiService& Ui() override { std::abort(); }
+  dmx::base::NumberFormat UserNumberFormat() override { return {}; }
+  std::unique_ptr<dmx::platform::UdpSocket> CreateUdpSocket(
+      const dmx::platform::UdpSocketSettings&, dmx::platform::UdpSocket::ReceiveHandler) override {
     auto made = std::make_unique<DatagramSocket>();
     socket = made.get();
     return made;
   }
-  std::unique_ptr<dmx::PeriodicTimer> CreateTimer(std::uint32_t, std::function<void()>) override {
+  std::unique_ptr<dmx::platform::PeriodicTimer> CreateTimer(std::uint32_t,
+                                                            std::function<void()>) override {
     std::abort();
   }
-  dmx::LibraryLoader& Libraries() override { std::abort(); }
-  dmx::DeviceDrivers& Drivers() override { std::abort(); }
-  dmx::Clock& Time() override { std::abort(); }
-  dmx::ModuleFiles& Files() override { std::abort(); }
+  dmx::platform::LibraryLoader& Libraries() override { std::abort(); }
+  dmx::platform::DeviceDrivers& Drivers() override { std::abort(); }
+  dmx::platform::Clock& Time() override { std::abort(); }
+  dmx::platform::ModuleFiles& Files() override { std::abort(); }
   void Trace(const std::string&) override {}
 
   DatagramSocket* socket = nullptr;

@@ -20,7 +20,7 @@
 namespace {
 
 // The key file settings store without its file: one application's parsed contents.
-class ParsedSettings final : public dmx::SettingsStore {
+class ParsedSettings final : public dmx::platform::SettingsStore {
  public:
   explicit ParsedSettings(GKeyFile* file) : file_(file) {}
 
@@ -42,17 +42,17 @@ template <typename Read>
 std::string Outcome(Read&& read) {
   try {
     return "value " + read();
-  } catch (const dmx::RuntimeError& error) {
+  } catch (const dmx::base::RuntimeError& error) {
     const std::int32_t n = error.Number();
-    if (n != dmx::error::kPathFileAccess && n != dmx::error::kTypeMismatch &&
-        n != dmx::error::kOverflow) {
+    if (n != dmx::base::error::kPathFileAccess && n != dmx::base::error::kTypeMismatch &&
+        n != dmx::base::error::kOverflow) {
       std::abort();
     }
     return "error " + std::to_string(n);
   }
 }
 
-std::vector<std::string> CardSettings(dmx::PluginSettings& settings) {
+std::vector<std::string> CardSettings(dmx::contract::PluginSettings& settings) {
   return {
       Outcome([&] {
         return std::to_string(settings.ReadByte("Host", "Veltrano.out", "CardType", "1"));
@@ -66,7 +66,7 @@ std::vector<std::string> CardSettings(dmx::PluginSettings& settings) {
   };
 }
 
-std::string RemoteHost(dmx::PluginSettings& settings) {
+std::string RemoteHost(dmx::contract::PluginSettings& settings) {
   return Outcome(
       [&] { return settings.ReadText("Host", "Scenara.out", "RemoteHost", "127.0.0.1"); });
 }
@@ -74,7 +74,7 @@ std::string RemoteHost(dmx::PluginSettings& settings) {
 dmx::key_file::KeyFilePtr ParseSaved(const std::string& bytes) {
   try {
     return dmx::key_file::ParseKeyFile(bytes, "saved");
-  } catch (const dmx::RuntimeError&) {
+  } catch (const dmx::base::RuntimeError&) {
     std::abort();  // a save wrote what cannot be read back
   }
 }
@@ -98,19 +98,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dmx::key_file::KeyFilePtr file;
   try {
     file = dmx::key_file::ParseKeyFile(bytes, "input");
-  } catch (const dmx::RuntimeError& error) {
-    if (error.Number() != dmx::error::kPathFileAccess) std::abort();
+  } catch (const dmx::base::RuntimeError& error) {
+    if (error.Number() != dmx::base::error::kPathFileAccess) std::abort();
     return 0;
   }
   ParsedSettings store(file.get());
-  dmx::PluginSettings settings(store, dmx::NumberFormat{});
+  dmx::contract::PluginSettings settings(store, dmx::base::NumberFormat{});
   const std::vector<std::string> card = CardSettings(settings);
   RemoteHost(settings);
   settings.SaveText("Host", "Scenara.out", "RemoteHost", "10.0.0.1");
 
   dmx::key_file::KeyFilePtr saved = ParseSaved(dmx::key_file::KeyFileText(file.get()));
   ParsedSettings savedStore(saved.get());
-  dmx::PluginSettings savedSettings(savedStore, dmx::NumberFormat{});
+  dmx::contract::PluginSettings savedSettings(savedStore, dmx::base::NumberFormat{});
   if (CardSettings(savedSettings) != card) std::abort();
   if (RemoteHost(savedSettings) != "value 10.0.0.1") std::abort();
   return 0;

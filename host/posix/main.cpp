@@ -93,7 +93,7 @@ int Run(const std::string& progId, const std::string& scriptPath) {
   if (!script) return dmx::host::kUsage;
 
   CLSID classId{};
-  dmx::ComPtr<IDispatch> first;
+  dmx::base::ComPtr<IDispatch> first;
   const HRESULT hr = dmx::client::CreateObject(progId, classId, first);
   if (FAILED(hr)) {
     if (dmx::host::IsNotRegistered(hr)) {

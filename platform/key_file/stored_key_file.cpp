@@ -16,7 +16,7 @@ namespace dmx::key_file {
 namespace {
 
 [[noreturn]] void CannotWrite(const std::string& path, const std::string& reason) {
-  throw PathFileAccessError("cannot write '" + path + "': " + reason);
+  throw base::PathFileAccessError("cannot write '" + path + "': " + reason);
 }
 
 [[noreturn]] void CannotWrite(const std::string& path, int number) {
@@ -75,7 +75,7 @@ KeyFilePtr LoadKeyFile(const std::string& path) {
     std::string reason = error != nullptr ? error->message : "unknown error";
     if (error != nullptr) g_error_free(error);
     if (absent) return KeyFilePtr(g_key_file_new());
-    throw PathFileAccessError("cannot read '" + path + "': " + reason);
+    throw base::PathFileAccessError("cannot read '" + path + "': " + reason);
   }
   const std::string bytes(contents, length);
   g_free(contents);

@@ -66,7 +66,7 @@ std::string ReadSetting(GKeyFile* file, const std::string& section, const std::s
     std::string reason = error != nullptr ? error->message : "unreadable value";
     if (error != nullptr) g_error_free(error);
     g_free(value);
-    throw PathFileAccessError("cannot read '" + key + "' in '" + source + "': " + reason);
+    throw base::PathFileAccessError("cannot read '" + key + "' in '" + source + "': " + reason);
   }
   std::string text = value;
   g_free(value);

@@ -16,8 +16,8 @@ int Answer() {
 }
 
 constexpr std::array<cardout::outside::LibraryChoice, 2> kChoices = {{
-    {"first", LibrarySearch::kPluginFolderThenSystem},
-    {"second", LibrarySearch::kPluginFolderOnly},
+    {"first", platform::LibrarySearch::kPluginFolderThenSystem},
+    {"second", platform::LibrarySearch::kPluginFolderOnly},
 }};
 
 struct ChoiceCase {
@@ -46,7 +46,7 @@ TEST_P(LazyLibraryChoiceTest, TakesTheFirstThatIsThere) {
   try {
     EXPECT_EQ(library.Library().FileName(), c.taken);
     EXPECT_EQ(c.error, 0);
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     EXPECT_EQ(error.Number(), c.error);
   }
   EXPECT_EQ(libraries.searches, c.searches);
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LazyLibraryTest, AFailedSearchIsRepeatedAndAMissingFunctionIsOnlyAbsent) {
   FakeLibraries libraries;
   cardout::LazyLibrary library(libraries, kChoices);
-  EXPECT_THROW(library.Library(), RuntimeError);
+  EXPECT_THROW(library.Library(), base::RuntimeError);
   libraries.available["libsecond.so"] = {{"Answer", reinterpret_cast<void*>(&Answer)}};
   EXPECT_EQ(library.Bind<int (*)()>("Answer")(), 42);
   EXPECT_EQ(library.TryBind<int (*)()>("Question"), nullptr);

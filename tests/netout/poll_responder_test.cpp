@@ -80,7 +80,7 @@ TEST_F(NetFixture, RandomDatagramsOfEveryLength) {
 
 TEST_F(NetFixture, PollIsAnsweredWhileSendingIsDisabled) {
   auto& driver = NewDriver();
-  Socket().failState = RuntimeError(socket_error::kSocketError, "state");
+  Socket().failState = base::RuntimeError(platform::socket_error::kSocketError, "state");
   driver.Enable();  // the failed state read leaves the socket open, sending disabled
   ASSERT_FALSE(module.SendEnabled);
   ASSERT_TRUE(Socket().open);
@@ -109,7 +109,7 @@ TEST_P(GetStringFromBytesTest, ReturnsLengthPlusOneCharacters) {
     try {
       netout::frmMain::GetStringFromBytes(c.data, c.offset, c.length);
       ADD_FAILURE() << "no error";
-    } catch (const RuntimeError& error) {
+    } catch (const base::RuntimeError& error) {
       EXPECT_EQ(error.Number(), 9);
     }
   }

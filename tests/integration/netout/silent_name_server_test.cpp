@@ -207,11 +207,11 @@ TEST_F(SilentNameServerTest, AnUnloadDuringALookupLeavesTheLookupToEndByItself) 
   ASSERT_TRUE(getClassObject != nullptr && canUnloadNow != nullptr);
   const std::size_t threads = Threads();
   {
-    ComPtr<IClassFactory> factory;
+    base::ComPtr<IClassFactory> factory;
     ASSERT_EQ(getClassObject(netout::kIdentity.classId, IID_IClassFactory,
                              reinterpret_cast<void**>(&factory)),
               S_OK);
-    ComPtr<IDispatch> object;
+    base::ComPtr<IDispatch> object;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object)),
               S_OK);
     AutomationClient plugin(std::move(object));

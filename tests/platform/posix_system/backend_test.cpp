@@ -59,7 +59,7 @@ class UiBackendTest : public ::testing::Test {
 
 TEST_F(UiBackendTest, NonInteractiveWindowsArePrintedAndCloseUnedited) {
   posix_system::UserInterface().ShowMessageBox("Fehler beim Öffnen!", "Titel",
-                                               MessageIcon::kCritical);
+                                               platform::MessageIcon::kCritical);
   Show();
   EXPECT_EQ(logic.loads, 1);
   EXPECT_EQ(logic.closes, Lines{"geladen/1"});  // as Load and the description left them
@@ -120,7 +120,7 @@ TEST_F(UiBackendTest, AnswersNamingNoControlAreReportedAndChangeNothing) {
 
 TEST_F(UiBackendTest, ControlBytesInTheTextsArePrintedEscapedOnTheirLine) {
   posix_system::UserInterface().ShowMessageBox(std::string("Zeile 1\nZeile 2\x1B[2J\0!", 21),
-                                               "Ti\x07tel", MessageIcon::kCritical);
+                                               "Ti\x07tel", platform::MessageIcon::kCritical);
   posix_system::QueueDialogAnswer(DialogAnswer{{{"txt\x1BName", "a\rb"}}});
   Show();
   EXPECT_EQ(Transcript(), (Lines{"MessageBox \"Ti\\x07tel\": Zeile 1\\x0AZeile 2\\x1B[2J\\x00!",
@@ -140,7 +140,7 @@ TEST_F(UiBackendTest, QueuedAnswersComeBeforeTheSelectedBackend) {
   posix_system::SelectUiBackend(UiBackend::kTerminal);
   posix_system::QueueBoxAnswer(0);
   posix_system::QueueDialogAnswer(DialogAnswer{{{"txtName", "Skript"}}});
-  posix_system::UserInterface().ShowMessageBox("Text", "Box", MessageIcon::kInformation);
+  posix_system::UserInterface().ShowMessageBox("Text", "Box", platform::MessageIcon::kInformation);
   Show();
   dup2(savedInput, STDIN_FILENO);
   close(savedInput);
@@ -162,7 +162,8 @@ TEST_F(UiBackendTest, TheEventLoopRunsWhileAScriptedBoxWaits) {
   bool fired = false;
   g_timeout_add(10, SetFlag, &fired);
   posix_system::QueueBoxAnswer(kHoldMs);
-  posix_system::UserInterface().ShowMessageBox("Warten", "Box", MessageIcon::kInformation);
+  posix_system::UserInterface().ShowMessageBox("Warten", "Box",
+                                               platform::MessageIcon::kInformation);
   EXPECT_TRUE(fired);
   EXPECT_EQ(Transcript(), Lines{"MessageBox \"Box\": Warten"});
 }
@@ -171,11 +172,11 @@ TEST_F(UiBackendTest, TheEventLoopRunsWhileADialogIsOpen) {
   bool timerFired = false;
   bool idleRan = false;
   std::vector<bool> seenAtClose;
-  logic.onLoad = [&](FormControls&) {
+  logic.onLoad = [&](platform::FormControls&) {
     g_timeout_add(10, SetFlag, &timerFired);
     g_idle_add(SetFlag, &idleRan);
   };
-  logic.onUnload = [&](FormControls&) {
+  logic.onUnload = [&](platform::FormControls&) {
     seenAtClose.push_back(idleRan);
     seenAtClose.push_back(timerFired);
   };

@@ -15,7 +15,7 @@
 #include "tests/support/win32/plugin_object.h"
 #include "tests/support/win32/temporary_folder.h"
 
-namespace dmx::win32 {
+namespace dmx::test {
 namespace {
 
 using test::PluginObject;
@@ -33,7 +33,7 @@ class CardPluginOnSimTest : public ::testing::Test {
   void TearDown() override {
     plugin_.Call("Disable");
     RegDeleteTreeW(HKEY_CURRENT_USER,
-                   (L"Software\\VB and VBA Program Settings\\" + Widen(title_)).c_str());
+                   (L"Software\\VB and VBA Program Settings\\" + win32::Widen(title_)).c_str());
   }
 
   void Configure(int cardType, int parPort = 888, int parPortWait = 50) {
@@ -56,7 +56,7 @@ class CardPluginOnSimTest : public ::testing::Test {
   }
 
   std::string title_ = "Lighting Desk " + std::to_string(GetCurrentProcessId());
-  RegistrySettingsStore store_;
+  win32::RegistrySettingsStore store_;
   PluginObject plugin_{test::SimFolder() / "Veltrano.out.dll", cardout::kIdentity.classId};
 };
 
@@ -77,7 +77,7 @@ TEST_F(CardPluginOnSimTest, A1512BGetsBothFirmwareImagesFromThePluginsFolderAndE
 
   EXPECT_TRUE(plugin_.Call("Disable").True());
   DmxSimClearRecord();
-  RunMessageLoopFor(150);
+  win32::RunMessageLoopFor(150);
   EXPECT_EQ(DmxSimGetRecordCount(), 0) << "no tick after Disable";
 }
 
@@ -134,4 +134,4 @@ TEST_F(CardPluginOnSimTest, TermSavesTheSettingsInTheRegistry) {
 }
 
 }  // namespace
-}  // namespace dmx::win32
+}  // namespace dmx::test

@@ -95,7 +95,7 @@ class ClassRegistryTest : public ::testing::Test {
 
   // Whether any key of the registration is in `branch`.
   static bool HoldsRegistration(HKEY branch) {
-    for (const auto& key : RegistrationKeys(netout::kIdentity)) {
+    for (const auto& key : contract::RegistrationKeys(netout::kIdentity)) {
       LONG status = ERROR_SUCCESS;
       if (win32::RegistryKey::OpenForReading(branch, key, status)) return true;
     }
@@ -104,7 +104,8 @@ class ClassRegistryTest : public ::testing::Test {
 
   // Every entry of the registration, read back from `branch`.
   static void ExpectRegistration(HKEY branch, const std::string& platform) {
-    for (const auto& entry : RegistrationEntries(netout::kIdentity, kModulePath, platform)) {
+    for (const auto& entry :
+         contract::RegistrationEntries(netout::kIdentity, kModulePath, platform)) {
       LONG status = ERROR_SUCCESS;
       win32::RegistryKey key = win32::RegistryKey::OpenForReading(branch, entry.key, status);
       ASSERT_TRUE(key) << entry.key;
@@ -113,8 +114,9 @@ class ClassRegistryTest : public ::testing::Test {
     }
   }
 
-  InProcessServer server_{netout::kIdentity, [](SelfReference) { return nullptr; },
-                          [] { return NumberFormat{}; }};
+  contract::InProcessServer server_{netout::kIdentity,
+                                    [](contract::SelfReference) { return nullptr; },
+                                    [] { return base::NumberFormat{}; }};
   std::string root_ = "Software\\DmxOutputPluginsTest\\" + std::to_string(GetCurrentProcessId());
   HKEY machine_ = nullptr;
   HKEY user_ = nullptr;
@@ -156,7 +158,7 @@ TEST_F(ClassRegistryTest, ARefusedTypeLibraryLeavesNothingRegistered) {
 }
 
 TEST_F(ClassRegistryTest, AFailedWriteLeavesNoKeyOfTheRegistration) {
-  const auto entries = RegistrationEntries(netout::kIdentity, kModulePath, "win32");
+  const auto entries = contract::RegistrationEntries(netout::kIdentity, kModulePath, "win32");
   for (int failFrom : {2, 5, static_cast<int>(entries.size())}) {
     RegistryClassRegistry registry = Registry(false);
     machineBranch_.writes = 0;
@@ -176,17 +178,19 @@ TEST_F(ClassRegistryTest, AFailedWriteLeavesNoKeyOfTheRegistration) {
 TEST_F(ClassRegistryTest, UnregistrationLeavesWhatTheOtherBitnessShares) {
   RegistryClassRegistry registry = Registry(false);
   ASSERT_EQ(server_.Register(registry, kModulePath), S_OK);
-  const std::string version = "TypeLib\\" + GuidText(netout::kIdentity.libraryId) + "\\1.0\\409\\";
+  const std::string version =
+      "TypeLib\\" + base::GuidText(netout::kIdentity.libraryId) + "\\1.0\\409\\";
   const std::string other = registry.TypeLibraryPlatform() == "win32" ? "win64" : "win32";
   LONG status = ERROR_SUCCESS;
   ASSERT_EQ(machineBranch_.Write(version + other, "", "C:\\Other\\Scenara.out.dll"), ERROR_SUCCESS);
-  machineBranch_.otherBitnessHas = ClassKey(netout::kIdentity);
+  machineBranch_.otherBitnessHas = contract::ClassKey(netout::kIdentity);
 
   ASSERT_EQ(server_.Unregister(registry), S_OK);
   EXPECT_TRUE(machineBranch_.deletedForOtherBitness.empty());
-  EXPECT_FALSE(win32::RegistryKey::OpenForReading(machine_, ClassKey(netout::kIdentity), status));
+  EXPECT_FALSE(
+      win32::RegistryKey::OpenForReading(machine_, contract::ClassKey(netout::kIdentity), status));
   EXPECT_FALSE(win32::RegistryKey::OpenForReading(
-      machine_, "Interface\\" + GuidText(netout::kIdentity.interfaceId), status));
+      machine_, "Interface\\" + base::GuidText(netout::kIdentity.interfaceId), status));
   EXPECT_FALSE(win32::RegistryKey::OpenForReading(
       machine_, version + registry.TypeLibraryPlatform(), status));
   EXPECT_TRUE(win32::RegistryKey::OpenForReading(machine_, version + other, status));
@@ -197,7 +201,7 @@ TEST_F(ClassRegistryTest, UnregistrationLeavesWhatTheOtherBitnessShares) {
   machineBranch_.otherBitnessHas.clear();
   ASSERT_EQ(server_.Unregister(registry), S_OK);
   EXPECT_FALSE(HoldsRegistration(machine_));
-  const std::vector<std::string> interfaceKey{InterfaceKey(netout::kIdentity)};
+  const std::vector<std::string> interfaceKey{contract::InterfaceKey(netout::kIdentity)};
   EXPECT_EQ(machineBranch_.deletedForOtherBitness, interfaceKey);
   EXPECT_EQ(userBranch_.deletedForOtherBitness, interfaceKey);
 }

@@ -6,7 +6,7 @@
 #include "sim/dmxsim.h"
 #include "tests/support/win32/temporary_folder.h"
 
-namespace dmx::win32 {
+namespace dmx::test {
 namespace {
 
 TEST(SimConfigTest, AFileWithWindowsLineEndsAndABackslashPathApplies) {
@@ -28,4 +28,4 @@ TEST(SimConfigTest, AFileWithWindowsLineEndsAndABackslashPathApplies) {
 }
 
 }  // namespace
-}  // namespace dmx::win32
+}  // namespace dmx::test

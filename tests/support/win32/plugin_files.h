@@ -13,7 +13,7 @@ namespace dmx::test {
 
 struct PluginFile {
   const wchar_t* fileName;
-  const ServerIdentity* identity;
+  const contract::ServerIdentity* identity;
   const char* productName;
   const char* version;  // file and product version
   WORD build;           // the last part of the numeric version

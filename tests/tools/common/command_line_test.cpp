@@ -5,7 +5,7 @@
 
 #include "tools/common/command_line.h"
 
-namespace dmx::mon {
+namespace dmx::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -105,4 +105,4 @@ TEST(CommandLineTest, NumbersAreWholeAndInRange) {
 }
 
 }  // namespace
-}  // namespace dmx::mon
+}  // namespace dmx::test

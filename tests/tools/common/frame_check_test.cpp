@@ -8,7 +8,7 @@
 
 #include "tools/common/frame_check.h"
 
-namespace dmx::mon {
+namespace dmx::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -101,4 +101,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace dmx::mon
+}  // namespace dmx::test

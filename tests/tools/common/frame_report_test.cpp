@@ -3,7 +3,7 @@
 
 #include "tools/common/frame_report.h"
 
-namespace dmx::mon {
+namespace dmx::test {
 namespace {
 
 tools::Levels With(std::initializer_list<std::pair<std::size_t, std::uint8_t>> channels) {
@@ -29,4 +29,4 @@ TEST(FrameReportTest, LaterFramesListWhatChangedIncludingFallsToZero) {
 }
 
 }  // namespace
-}  // namespace dmx::mon
+}  // namespace dmx::test

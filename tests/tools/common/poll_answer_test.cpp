@@ -6,7 +6,7 @@
 
 #include "tools/common/poll_answer.h"
 
-namespace dmx::mon {
+namespace dmx::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -118,4 +118,4 @@ TEST(PollAnswerTest, NodeNameBytesThatAreNotTextAreShownEscaped) {
 }
 
 }  // namespace
-}  // namespace dmx::mon
+}  // namespace dmx::test

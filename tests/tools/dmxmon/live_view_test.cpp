@@ -10,7 +10,7 @@
 
 #include "tools/dmxmon/live_view.h"
 
-namespace dmx::mon {
+namespace dmx::test {
 namespace {
 
 std::string WithoutEscapes(const std::string& text) {
@@ -277,4 +277,4 @@ TEST(LiveViewTest, WordsAreWrappedAtBlanks) {
 }
 
 }  // namespace
-}  // namespace dmx::mon
+}  // namespace dmx::test

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace dmx::node {
+namespace dmx::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -79,4 +79,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace dmx::node
+}  // namespace dmx::test

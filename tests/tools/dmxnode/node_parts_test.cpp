@@ -8,7 +8,7 @@
 #include "tools/dmxnode/reconnect_backoff.h"
 #include "tools/dmxnode/sender_filter.h"
 
-namespace dmx::node {
+namespace dmx::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -73,4 +73,4 @@ TEST(NoteLimiterTest, LetsABurstThroughAndCountsTheRest) {
 }
 
 }  // namespace
-}  // namespace dmx::node
+}  // namespace dmx::test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dmx::node {
+namespace dmx::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -78,4 +78,4 @@ TEST_F(PollTrackerTest, SilenceAfterThreeIntervalsIsNotedOnceUntilHeardAgain) {
 }
 
 }  // namespace
-}  // namespace dmx::node
+}  // namespace dmx::test

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-namespace dmx::node {
+namespace dmx::test {
 namespace {
 
 struct RelayCase {
@@ -66,4 +66,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace dmx::node
+}  // namespace dmx::test
