@@ -13,7 +13,7 @@
 
 #include "base/com.h"
 
-namespace dmx {
+namespace dmx::base {
 
 template <typename Interface>
 class ComPtr {
@@ -57,4 +57,4 @@ class ComPtr {
   Interface* pointer_ = nullptr;
 };
 
-}  // namespace dmx
+}  // namespace dmx::base

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace dmx {
+namespace dmx::base {
 
 std::string GuidText(const GUID& g) {
   char text[40];
@@ -48,4 +48,4 @@ std::optional<GUID> ParseGuidText(std::string_view text) {
   return g;
 }
 
-}  // namespace dmx
+}  // namespace dmx::base

@@ -7,9 +7,9 @@
 
 #include "base/com.h"
 
-namespace dmx {
+namespace dmx::base {
 
 std::string GuidText(const GUID& guid);
 std::optional<GUID> ParseGuidText(std::string_view text);
 
-}  // namespace dmx
+}  // namespace dmx::base

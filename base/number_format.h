@@ -3,11 +3,11 @@
 
 #include <string>
 
-namespace dmx {
+namespace dmx::base {
 
 struct NumberFormat {
   std::string decimalSeparator = ".";
   std::string groupSeparator = ",";
 };
 
-}  // namespace dmx
+}  // namespace dmx::base

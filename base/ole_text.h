@@ -8,7 +8,7 @@
 #include "base/com.h"
 #include "base/utf.h"
 
-namespace dmx {
+namespace dmx::base {
 
 using OleString = std::basic_string<OLECHAR>;
 using OleStringView = std::basic_string_view<OLECHAR>;
@@ -24,4 +24,4 @@ inline std::string OleToUtf8(OleStringView text) {
   return Utf16ToUtf8(std::u16string(text.begin(), text.end()));
 }
 
-}  // namespace dmx
+}  // namespace dmx::base

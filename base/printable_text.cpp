@@ -1,6 +1,6 @@
 #include "base/printable_text.h"
 
-namespace dmx {
+namespace dmx::base {
 namespace {
 
 unsigned char Byte(std::string_view text, std::size_t at) {
@@ -69,4 +69,4 @@ std::string PrintableText(std::string_view text) {
   return out;
 }
 
-}  // namespace dmx
+}  // namespace dmx::base

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-namespace dmx {
+namespace dmx::base {
 
 std::string PrintableText(std::string_view text);
 
-}  // namespace dmx
+}  // namespace dmx::base

@@ -1,6 +1,6 @@
 #include "base/quoted_name.h"
 
-namespace dmx {
+namespace dmx::base {
 namespace {
 
 bool IsContinuation(unsigned char byte) {
@@ -57,4 +57,4 @@ std::string QuotedName(std::string_view name) {
   return "'" + quoted.shown + "'" + (quoted.cut ? LengthNote(quoted.characters) : "");
 }
 
-}  // namespace dmx
+}  // namespace dmx::base

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace dmx {
+namespace dmx::base {
 
 // Names up to this many characters are quoted whole.
 inline constexpr std::size_t kQuotedNameCharacters = 200;
@@ -31,4 +31,4 @@ std::string QuotedName(std::string_view name);
 // " (N characters)", what follows the quote of a cut name.
 std::string LengthNote(std::size_t characters);
 
-}  // namespace dmx
+}  // namespace dmx::base

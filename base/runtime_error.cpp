@@ -1,6 +1,6 @@
 #include "base/runtime_error.h"
 
-namespace dmx {
+namespace dmx::base {
 
 RuntimeError Overflow() {
   return RuntimeError(error::kOverflow, "Overflow");
@@ -31,4 +31,4 @@ RuntimeError PathFileAccessError(const std::string& detail) {
   return RuntimeError(error::kPathFileAccess, "Path/File access error: " + detail);
 }
 
-}  // namespace dmx
+}  // namespace dmx::base

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace dmx {
+namespace dmx::base {
 
 class RuntimeError : public std::runtime_error {
  public:
@@ -44,4 +44,4 @@ RuntimeError DllEntryPointError(const std::string& function, const std::string& 
 // 75 "Path/File access error: DETAIL", DETAIL saying what was done to which file and why it failed.
 RuntimeError PathFileAccessError(const std::string& detail);
 
-}  // namespace dmx
+}  // namespace dmx::base

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace dmx {
+namespace dmx::base {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -123,4 +123,4 @@ std::u16string Utf8ToUtf16KeepingSurrogates(std::string_view text) {
   return ToUtf16(text, true);
 }
 
-}  // namespace dmx
+}  // namespace dmx::base

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace dmx {
+namespace dmx::base {
 
 // Ill-formed input (a lone surrogate, a broken sequence) becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
@@ -17,4 +17,4 @@ std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8KeepingSurrogates(std::u16string_view text);
 std::u16string Utf8ToUtf16KeepingSurrogates(std::string_view text);
 
-}  // namespace dmx
+}  // namespace dmx::base

@@ -59,7 +59,7 @@ void LoadCardOSAgainstBarePortLoop(benchmark::State& state) {
   platform.libraries.available["libdlportio.so"] = {
       {"DlPortReadPortUchar", reinterpret_cast<void*>(&ReadPort)},
       {"DlPortWritePortUchar", reinterpret_cast<void*>(&WritePort)}};
-  dmx::card::CardModule module(platform);
+  dmx::cardout::CardModule module(platform);
 
   double loadSeconds = 0;
   double bareSeconds = 0;

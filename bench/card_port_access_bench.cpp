@@ -32,14 +32,15 @@ DMX_BENCH_OPAQUE void WritePort(std::uint32_t port, std::uint8_t value) {
 }
 
 // Hands out the two functions by name, as the system's loader would.
-class LocalLibraries final : public dmx::LibraryLoader {
+class LocalLibraries final : public dmx::platform::LibraryLoader {
  public:
-  std::unique_ptr<dmx::OutsideLibrary> TryLoad(const std::string&, dmx::LibrarySearch) override {
+  std::unique_ptr<dmx::platform::OutsideLibrary> TryLoad(const std::string&,
+                                                         dmx::platform::LibrarySearch) override {
     return std::make_unique<Library>();
   }
 
  private:
-  class Library final : public dmx::OutsideLibrary {
+  class Library final : public dmx::platform::OutsideLibrary {
    public:
     const std::string& FileName() const override { return name_; }
     void* Bind(const std::string& function) override {
@@ -55,7 +56,7 @@ class LocalLibraries final : public dmx::LibraryLoader {
 
 void PortAccessThroughBindingAgainstDirectCall(benchmark::State& state) {
   LocalLibraries libraries;
-  dmx::card::PortIo ports(libraries);
+  dmx::cardout::PortIo ports(libraries);
   double boundSeconds = 0;
   double directSeconds = 0;
   auto bound = [&] {

@@ -22,33 +22,34 @@ constexpr std::size_t kTicks = 1000;
 constexpr double kPeriodMs = 45.0;
 
 // The system's platform, with each timer tick time-stamped before it runs.
-class StampingPlatform final : public dmx::Platform {
+class StampingPlatform final : public dmx::platform::Platform {
  public:
   explicit StampingPlatform(std::vector<Clock::time_point>& stamps)
-      : inner_(dmx::CreatePlatform()), stamps_(stamps) {}
+      : inner_(dmx::platform::CreatePlatform()), stamps_(stamps) {}
 
-  dmx::SettingsStore& Settings() override { return inner_->Settings(); }
-  dmx::UiService& Ui() override { return inner_->Ui(); }
-  dmx::NumberFormat UserNumberFormat() override { return inner_->UserNumberFormat(); }
-  std::unique_ptr<dmx::UdpSocket> CreateUdpSocket(
-      const dmx::UdpSocketSettings& settings, dmx::UdpSocket::ReceiveHandler onReceive) override {
+  dmx::platform::SettingsStore& Settings() override { return inner_->Settings(); }
+  dmx::platform::UiService& Ui() override { return inner_->Ui(); }
+  dmx::base::NumberFormat UserNumberFormat() override { return inner_->UserNumberFormat(); }
+  std::unique_ptr<dmx::platform::UdpSocket> CreateUdpSocket(
+      const dmx::platform::UdpSocketSettings& settings,
+      dmx::platform::UdpSocket::ReceiveHandler onReceive) override {
     return inner_->CreateUdpSocket(settings, std::move(onReceive));
   }
-  std::unique_ptr<dmx::PeriodicTimer> CreateTimer(std::uint32_t periodMilliseconds,
-                                                  std::function<void()> onTick) override {
+  std::unique_ptr<dmx::platform::PeriodicTimer> CreateTimer(std::uint32_t periodMilliseconds,
+                                                            std::function<void()> onTick) override {
     return inner_->CreateTimer(periodMilliseconds, [this, onTick = std::move(onTick)] {
       stamps_.push_back(Clock::now());
       onTick();
     });
   }
-  dmx::LibraryLoader& Libraries() override { return inner_->Libraries(); }
-  dmx::DeviceDrivers& Drivers() override { return inner_->Drivers(); }
-  dmx::Clock& Time() override { return inner_->Time(); }
-  dmx::ModuleFiles& Files() override { return inner_->Files(); }
+  dmx::platform::LibraryLoader& Libraries() override { return inner_->Libraries(); }
+  dmx::platform::DeviceDrivers& Drivers() override { return inner_->Drivers(); }
+  dmx::platform::Clock& Time() override { return inner_->Time(); }
+  dmx::platform::ModuleFiles& Files() override { return inner_->Files(); }
   void Trace(const std::string& text) override { inner_->Trace(text); }
 
  private:
-  std::unique_ptr<dmx::Platform> inner_;
+  std::unique_ptr<dmx::platform::Platform> inner_;
   std::vector<Clock::time_point>& stamps_;
 };
 
@@ -83,9 +84,9 @@ void TimerRegularityAgainstBareGlibTimeout(benchmark::State& state) {
   DmxSimReset();
   DmxSimSetUsbIdentification(1);
   StampingPlatform platform(cardStamps);
-  dmx::card::CardModule module(platform);
+  dmx::cardout::CardModule module(platform);
   module.CardType = 3;
-  dmx::clsOutputDriver driver(module, [] { return dmx::ObjectReference(); });
+  dmx::contract::clsOutputDriver driver(module, [] { return dmx::contract::ObjectReference(); });
   for (auto _ : state) {
     driver.Enable();
     if (!module.PortState.UsbOpen) {

@@ -21,9 +21,9 @@ double Percentile(std::vector<double> values, double fraction) {
 }
 
 void WaitMicroseconds50Overshoot(benchmark::State& state) {
-  auto platform = dmx::CreatePlatform();
-  dmx::card::CardModule module(*platform);
-  dmx::Clock& clock = platform->Time();
+  auto platform = dmx::platform::CreatePlatform();
+  dmx::cardout::CardModule module(*platform);
+  dmx::platform::Clock& clock = platform->Time();
   module.PortState.PerfFrequency = clock.Frequency();
   const double countsPerMicrosecond = static_cast<double>(clock.Frequency()) / 1e6;
 

@@ -83,7 +83,7 @@ void SetChannelWithASilentNameServer(benchmark::State& state) {
     state.SkipWithError("cannot bind the name server or the receiver, or register the plug-in");
     return;
   }
-  dmx::posix::SelectUiBackend(dmx::posix::UiBackend::kNonInteractive);
+  dmx::posix_system::SelectUiBackend(dmx::posix_system::UiBackend::kNonInteractive);
   dmx::posix::KeyFileSettingsStore store;
   store.Save("Bench Literal", std::string("Plugins\\") + kFile, "RemoteHost", kReceiver);
   store.Save("Bench Silent", std::string("Plugins\\") + kFile, "RemoteHost",
@@ -115,7 +115,7 @@ void SetChannelWithASilentNameServer(benchmark::State& state) {
       const double ms = Milliseconds(Clock::now() - before);
       calls.push_back(ms);
       inside += ms;
-      dmx::posix::RunEventLoopFor(kSpacingMs);
+      dmx::posix_system::RunEventLoopFor(kSpacingMs);
     }
     run += Milliseconds(Clock::now() - start);
     poller.Stop();

@@ -6,7 +6,7 @@
 #include "cardout/card_module.h"
 #include "contract/numeric_text.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 namespace {
 
 constexpr int kTypeOptions = 6;
@@ -17,11 +17,11 @@ constexpr const char* kInvalidAddressTitle = "Ungültige Addresse";
 
 }  // namespace
 
-const FormDescription& CardDialogLogic::Description() {
-  static const FormDescription form = [] {
-    FormDescription f{
+const platform::FormDescription& CardDialogLogic::Description() {
+  static const platform::FormDescription form = [] {
+    platform::FormDescription f{
         .name = "frmConfig", .caption = "Konfiguration", .clientWidth = 3015, .clientHeight = 2895};
-    f.controls.push_back({.kind = ControlKind::kLabel,
+    f.controls.push_back({.kind = platform::ControlKind::kLabel,
                           .name = "Label1",
                           .caption = "Interface-Typ:",
                           .left = 120,
@@ -36,7 +36,7 @@ const FormDescription& CardDialogLogic::Description() {
     constexpr std::array<int, kTypeOptions> tabIndexes = {1, 2, 3, 4, 5, 7};
     for (int i = 0; i < kTypeOptions; ++i) {
       const auto at = static_cast<std::size_t>(i);
-      f.controls.push_back({.kind = ControlKind::kOptionButton,
+      f.controls.push_back({.kind = platform::ControlKind::kOptionButton,
                             .name = "optType",
                             .index = i,
                             .caption = captions[at],
@@ -48,7 +48,7 @@ const FormDescription& CardDialogLogic::Description() {
                             .group = "optType",
                             .initialValue = i == 0});
     }
-    f.controls.push_back({.kind = ControlKind::kLabel,
+    f.controls.push_back({.kind = platform::ControlKind::kLabel,
                           .name = "Label3",
                           .caption = "Parallelport-Adresse:",
                           .left = 600,
@@ -56,7 +56,7 @@ const FormDescription& CardDialogLogic::Description() {
                           .width = 1455,
                           .height = 255,
                           .tabIndex = 8});
-    f.controls.push_back({.kind = ControlKind::kTextBox,
+    f.controls.push_back({.kind = platform::ControlKind::kTextBox,
                           .name = "txtAdress",
                           .left = 2075,
                           .top = 1800,
@@ -65,7 +65,7 @@ const FormDescription& CardDialogLogic::Description() {
                           .tabIndex = 9,
                           .text = "&H378"});
     f.controls.push_back(
-        {.kind = ControlKind::kLabel,
+        {.kind = platform::ControlKind::kLabel,
          .name = "Label2",
          .caption =
              "Achtung: Änderungen werden erst nach der nächsten Pluginaktivierung übernommen.",
@@ -85,29 +85,30 @@ const FormDescription& CardDialogLogic::Description() {
 // Four hexadecimal digits read back as a signed 16-bit value, so an address from &H8000 to
 // &HFFFF is shown with a leading zero: closing the dialog unedited then keeps it, as it keeps
 // every other address.
-void CardDialogLogic::Load(FormControls& controls) {
+void CardDialogLogic::Load(platform::FormControls& controls) {
   const bool wouldReadNegative = module_.ParPort >= 0x8000 && module_.ParPort <= 0xFFFF;
-  controls.SetText("txtAdress", (wouldReadNegative ? "&H0" : "&H") + HexDigits(module_.ParPort));
+  controls.SetText("txtAdress",
+                   (wouldReadNegative ? "&H0" : "&H") + contract::HexDigits(module_.ParPort));
   for (int i = 0; i < kTypeOptions; ++i) {
     controls.SetValue("optType", i, module_.CardType == i + 1);
   }
 }
 
 // A number that does not fit ParPort is refused like text that is no number.
-bool CardDialogLogic::Unload(FormControls& controls) {
+bool CardDialogLogic::Unload(platform::FormControls& controls) {
   const std::string& text = controls.Text("txtAdress");
-  bool accepted = IsNumericText(text, module_.Services().UserNumberFormat());
+  bool accepted = contract::IsNumericText(text, module_.Services().UserNumberFormat());
   std::int32_t address = 0;
   if (accepted) {
     try {
-      address = DoubleToInt32(ReadNumberLiteral(text));
-    } catch (const RuntimeError&) {
+      address = contract::DoubleToInt32(contract::ReadNumberLiteral(text));
+    } catch (const base::RuntimeError&) {
       accepted = false;
     }
   }
   if (!accepted) {
     module_.Services().Ui().ShowMessageBox(kInvalidAddressText, kInvalidAddressTitle,
-                                           MessageIcon::kInformation);
+                                           platform::MessageIcon::kInformation);
     return false;
   }
   module_.ParPort = address;
@@ -117,4 +118,4 @@ bool CardDialogLogic::Unload(FormControls& controls) {
   return true;
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

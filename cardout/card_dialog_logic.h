@@ -4,22 +4,22 @@
 
 #include "platform/ui_service.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 class CardModule;
 
-class CardDialogLogic final : public DialogLogic {
+class CardDialogLogic final : public platform::DialogLogic {
  public:
   explicit CardDialogLogic(CardModule& module) : module_(module) {}
 
   // The window: its caption, size and controls.
-  static const FormDescription& Description();
+  static const platform::FormDescription& Description();
 
-  void Load(FormControls& controls) override;
-  bool Unload(FormControls& controls) override;
+  void Load(platform::FormControls& controls) override;
+  bool Unload(platform::FormControls& controls) override;
 
  private:
   CardModule& module_;
 };
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -6,11 +6,11 @@
 #include "cardout/lazy_library.h"
 #include "cardout/outside_library_names.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 class CardLibrary {
  public:
-  explicit CardLibrary(LibraryLoader& loader) : library_(loader, outside::kCardLibrary) {}
+  explicit CardLibrary(platform::LibraryLoader& loader) : library_(loader, outside::kCardLibrary) {}
 
   void DMXINIT(std::int32_t* cardAddress, std::int32_t* a, std::int32_t* b) {
     Call(init_, outside::kCardInitFunction, cardAddress, a, b);
@@ -44,4 +44,4 @@ class CardLibrary {
   SendFunction send_ = nullptr;
 };
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -4,9 +4,9 @@
 #include "cardout/frm_main.h"
 #include "cardout/identity.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
-CardModule::CardModule(Platform& platform)
+CardModule::CardModule(platform::Platform& platform)
     : platform_(platform),
       ports_(platform.Libraries()),
       usb_(platform.Libraries()),
@@ -23,10 +23,10 @@ frmMain& CardModule::FrmMain() {
   return *frmMain_;
 }
 
-frmConfig& CardModule::FrmConfig() {
+contract::frmConfig& CardModule::FrmConfig() {
   if (!frmConfig_) {
-    frmConfig_ = std::make_unique<frmConfig>(Services().Ui(), CardDialogLogic::Description(),
-                                             std::make_unique<CardDialogLogic>(*this));
+    frmConfig_ = std::make_unique<contract::frmConfig>(
+        Services().Ui(), CardDialogLogic::Description(), std::make_unique<CardDialogLogic>(*this));
   }
   return *frmConfig_;
 }
@@ -60,7 +60,7 @@ void CardModule::ClosePort() {
 void CardModule::ReportMessage(std::int32_t level, const std::string& text) {
   Services().Trace("level " + std::to_string(level) + ": " + text);
   if (level != 1) return;
-  Services().Ui().ShowMessageBox(text, kMessageTitle, MessageIcon::kInformation);
+  Services().Ui().ShowMessageBox(text, kMessageTitle, platform::MessageIcon::kInformation);
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

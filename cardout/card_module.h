@@ -16,7 +16,7 @@
 #include "contract/plugin_module.h"
 #include "platform/platform.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 class frmMain;
 struct DriverQuery;
@@ -24,14 +24,14 @@ struct DriverQuery;
 inline constexpr const char* kMessageTitle = "Veltrano-Universaltreiber";
 
 // Its frmMain owns the output timer timSend.
-class CardModule final : public PluginModule {
+class CardModule final : public contract::PluginModule {
  public:
-  explicit CardModule(Platform& platform);
+  explicit CardModule(platform::Platform& platform);
   ~CardModule() override;
 
-  Platform& Services() override { return platform_; }
+  platform::Platform& Services() override { return platform_; }
   std::string_view DisplayName() const override;
-  frmConfig& FrmConfig() override;
+  contract::frmConfig& FrmConfig() override;
   // The hidden form, created on first use and kept until the module goes.
   frmMain& FrmMain();
   bool HasFrmMain() const { return frmMain_ != nullptr; }
@@ -41,9 +41,9 @@ class CardModule final : public PluginModule {
   bool Enable() override;
   // Raises 6 for a value outside 0..255, before the channel number is looked at.
   bool SetChannel(std::int32_t channel, std::int32_t value) override;
-  void ReadSettings(PluginSettings& settings, const std::string& application,
+  void ReadSettings(contract::PluginSettings& settings, const std::string& application,
                     const std::string& myFilename) override;
-  void SaveSettings(PluginSettings& settings, const std::string& application,
+  void SaveSettings(contract::PluginSettings& settings, const std::string& application,
                     const std::string& myFilename) override;
   // Nothing ends before Term saves the settings.
   void Term() override {}
@@ -97,16 +97,16 @@ class CardModule final : public PluginModule {
   void SendUsbFrame();
   void SendChangedChannels();
 
-  Platform& platform_;
+  platform::Platform& platform_;
   // Members go in the reverse order of these lines, so the libraries are unloaded before the
   // forms and timSend go. The order does not matter: the module goes only with the loaded
   // plug-in, no destructor here dispatches a message (so no tick can reach an unloaded
   // library), and no form uses a library as it goes.
   std::unique_ptr<frmMain> frmMain_;
-  std::unique_ptr<frmConfig> frmConfig_;
+  std::unique_ptr<contract::frmConfig> frmConfig_;
   PortIo ports_;
   UsbLibrary usb_;
   CardLibrary cards_;
 };
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -3,7 +3,7 @@
 #include "cardout/card_module.h"
 #include "cardout/frm_main.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 bool CardModule::Disable() {
   FrmMain().timSend().Stop();
@@ -19,7 +19,7 @@ bool CardModule::Enable() {
 }
 
 bool CardModule::SetChannel(std::int32_t channel, std::int32_t value) {
-  if (value < 0 || value > 255) throw Overflow();
+  if (value < 0 || value > 255) throw base::Overflow();
   StoreChannel(channel, static_cast<std::uint8_t>(value));
   return false;
 }
@@ -38,18 +38,18 @@ constexpr const char* kDefaultParPortWait = "50";
 
 // Each value is assigned as soon as it converts: a failing key keeps its value and stops the
 // reading there.
-void CardModule::ReadSettings(PluginSettings& settings, const std::string& application,
+void CardModule::ReadSettings(contract::PluginSettings& settings, const std::string& application,
                               const std::string& myFilename) {
   CardType = settings.ReadByte(application, myFilename, kCardTypeKey, kDefaultCardType);
   ParPort = settings.ReadInt32(application, myFilename, kParPortKey, kDefaultParPort);
   ParPortWait = settings.ReadInt32(application, myFilename, kParPortWaitKey, kDefaultParPortWait);
 }
 
-void CardModule::SaveSettings(PluginSettings& settings, const std::string& application,
+void CardModule::SaveSettings(contract::PluginSettings& settings, const std::string& application,
                               const std::string& myFilename) {
   settings.SaveNumber(application, myFilename, kCardTypeKey, CardType);
   settings.SaveNumber(application, myFilename, kParPortKey, ParPort);
   settings.SaveNumber(application, myFilename, kParPortWaitKey, ParPortWait);
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -4,10 +4,10 @@
 #include "contract/plugin_server.h"
 #include "contract/server_exports.h"
 
-namespace dmx {
+namespace dmx::contract {
 
 InProcessServer& ThisServer() {
-  return PluginServer<card::CardModule>(card::kIdentity);
+  return PluginServer<cardout::CardModule>(cardout::kIdentity);
 }
 
-}  // namespace dmx
+}  // namespace dmx::contract

@@ -5,12 +5,12 @@
 #include "cardout/isa_card.h"
 #include "contract/numeric_text.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 bool CardModule::LoadCardOS(std::int32_t base, const std::string& fileName) {
   if (base < 256) return false;
   ReportMessage(3, "LoadCardOS: Trying to load OS file '" + fileName + "'...");
-  ModuleFiles& files = Services().Files();
+  platform::ModuleFiles& files = Services().Files();
   const std::string path = files.Join(files.Folder(), fileName);
   if (!files.Exists(path)) {
     ReportMessage(1, "LoadCardOS: OS file '" + fileName + "' not found!");
@@ -33,7 +33,8 @@ bool CardModule::LoadCardOS(std::int32_t base, const std::string& fileName) {
       const std::uint8_t v = ReadCardMemory(ports_, base, address);
       if (v != b) {
         ReportMessage(2, "LoadCardOS: Error during load at adress " + std::to_string(address) +
-                             ": Byte changed from &H" + HexDigits(b) + " to &H" + HexDigits(v));
+                             ": Byte changed from &H" + contract::HexDigits(b) + " to &H" +
+                             contract::HexDigits(v));
         result = false;
       }
     }
@@ -45,4 +46,4 @@ bool CardModule::LoadCardOS(std::int32_t base, const std::string& fileName) {
   }
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

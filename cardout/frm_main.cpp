@@ -6,7 +6,7 @@
 #include "base/runtime_error.h"
 #include "cardout/card_module.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 frmMain::frmMain(CardModule& module)
     : module_(module),
@@ -16,7 +16,7 @@ frmMain::frmMain(CardModule& module)
 void frmMain::timSend_Timer() {
   try {
     module_.SendDMX();
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     module_.ReportMessage(3,
                           "SendDMX: Error " + std::to_string(error.Number()) + ": " + error.Text());
   } catch (const std::exception& error) {
@@ -24,4 +24,4 @@ void frmMain::timSend_Timer() {
   }
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

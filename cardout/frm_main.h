@@ -6,7 +6,7 @@
 
 #include "platform/periodic_timer.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 class CardModule;
 
@@ -17,14 +17,14 @@ class frmMain {
   // timSend is created stopped.
   explicit frmMain(CardModule& module);
 
-  PeriodicTimer& timSend() { return *timSend_; }
+  platform::PeriodicTimer& timSend() { return *timSend_; }
 
   // One frame. A tick has no caller to fail: an error ends the tick and is reported at level 3.
   void timSend_Timer();
 
  private:
   CardModule& module_;
-  std::unique_ptr<PeriodicTimer> timSend_;
+  std::unique_ptr<platform::PeriodicTimer> timSend_;
 };
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -1,6 +1,6 @@
 #include "cardout/isa_card.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 std::int32_t FindIsaCard(PortIo& ports) {
   for (std::int32_t base : kIsaCandidateBases) {
     WriteCardMemory(ports, base, kProbeAddress, kProbeValue);
@@ -25,4 +25,4 @@ void WriteControlRegister(PortIo& ports, std::int32_t base) {
   ports.Write(RegisterPort(base, 3), 0);
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -7,7 +7,7 @@
 
 #include "cardout/port_io.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 inline constexpr std::array<std::int32_t, 4> kIsaCandidateBases = {256, 288, 320, 352};
 inline constexpr std::int32_t kCardIdAddress = 1017;
@@ -46,4 +46,4 @@ void ClearBaseRegister(PortIo& ports, std::int32_t base);
 void ReadControlRegister(PortIo& ports, std::int32_t base);
 void WriteControlRegister(PortIo& ports, std::int32_t base);
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -10,14 +10,14 @@
 #include "cardout/outside_library_names.h"
 #include "platform/outside_library.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 class LazyLibrary {
  public:
-  LazyLibrary(LibraryLoader& loader, const char* name)
-      : loader_(loader), choices_{{name, LibrarySearch::kPluginFolderThenSystem}} {}
+  LazyLibrary(platform::LibraryLoader& loader, const char* name)
+      : loader_(loader), choices_{{name, platform::LibrarySearch::kPluginFolderThenSystem}} {}
   // The first of `choices` that is there is taken.
-  LazyLibrary(LibraryLoader& loader, std::span<const outside::LibraryChoice> choices)
+  LazyLibrary(platform::LibraryLoader& loader, std::span<const outside::LibraryChoice> choices)
       : loader_(loader), choices_(choices.begin(), choices.end()) {}
 
   // Raises 48 when no choice can be loaded, 453 when the library lacks the function.
@@ -33,18 +33,18 @@ class LazyLibrary {
   }
 
   // Loaded at the first call; raises 48 when no choice can be loaded.
-  OutsideLibrary& Library() {
+  platform::OutsideLibrary& Library() {
     for (std::size_t i = 0; !library_ && i < choices_.size(); ++i) {
       library_ = loader_.TryLoad(choices_[i].baseName, choices_[i].search);
     }
-    if (!library_) throw DllLoadError();
+    if (!library_) throw base::DllLoadError();
     return *library_;
   }
 
  private:
-  LibraryLoader& loader_;
+  platform::LibraryLoader& loader_;
   std::vector<outside::LibraryChoice> choices_;
-  std::unique_ptr<OutsideLibrary> library_;
+  std::unique_ptr<platform::OutsideLibrary> library_;
 };
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -7,7 +7,7 @@
 #include "cardout/isa_card.h"
 #include "contract/numeric_text.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 // What tells the PC-card and the PCI interface apart while they are opened.
 struct DriverQuery {
@@ -36,7 +36,7 @@ constexpr std::uint8_t kCardId1512C = 5;
 constexpr std::int32_t kParallelPauseMicroseconds = 100000;
 
 std::string Hex(std::int32_t value) {
-  return "&H" + HexDigits(value);
+  return "&H" + contract::HexDigits(value);
 }
 
 std::int32_t GetWord(std::span<const std::uint8_t> area, std::size_t index) {
@@ -57,14 +57,14 @@ void SetWord(std::span<std::uint8_t> area, std::size_t index, std::int32_t value
 // The card address the drivers' address value stands for; 6 when the sum leaves 32 bits.
 std::int32_t DeriveCardAddress(std::int32_t addressValue) {
   std::int64_t sum = std::int64_t{addressValue} + 2048;
-  if (sum > INT32_MAX) throw Overflow();
+  if (sum > INT32_MAX) throw base::Overflow();
   return static_cast<std::int32_t>(sum / 256);
 }
 
 constexpr DriverQuery kPcCardQuery = {
     .driverName = "\\\\.\\dmxcard.vxd",
-    .access = DeviceDrivers::kNoAccess,
-    .share = DeviceDrivers::kNoSharing,
+    .access = platform::DeviceDrivers::kNoAccess,
+    .share = platform::DeviceDrivers::kNoSharing,
     .code = 1,
     .inputLength = 0,
     .outputWords = 2,
@@ -80,8 +80,8 @@ constexpr DriverQuery kPcCardQuery = {
 
 constexpr DriverQuery kPciQuery = {
     .driverName = "\\\\.\\dmxpci.vxd",
-    .access = DeviceDrivers::kGenericRead,
-    .share = DeviceDrivers::kShareRead,
+    .access = platform::DeviceDrivers::kGenericRead,
+    .share = platform::DeviceDrivers::kShareRead,
     .code = 0x9C406800,
     .inputLength = 4,
     .outputWords = 5,
@@ -253,9 +253,9 @@ void CardModule::OpenUsb() {
 // its address does not derive) is closed at once. ActiveType goes back to 0 before the box, so
 // a tick while it is shown leaves the interface alone.
 void CardModule::OpenDriverInterface(const DriverQuery& query) {
-  DeviceDrivers& drivers = Services().Drivers();
+  platform::DeviceDrivers& drivers = Services().Drivers();
   std::int32_t handle = drivers.Open(query.driverName, query.access, query.share);
-  if (handle == DeviceDrivers::kInvalidHandle) {
+  if (handle == platform::DeviceDrivers::kInvalidHandle) {
     PortState.ActiveType = 0;
     ReportMessage(1, query.failureText);
     return;
@@ -319,4 +319,4 @@ void CardModule::OpenParallel(std::int32_t parPort) {
   WaitMicroseconds(kParallelPauseMicroseconds);
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -6,13 +6,13 @@
 
 #include "platform/outside_library.h"
 
-namespace dmx::card::outside {
+namespace dmx::cardout::outside {
 
 // One place a library may be taken from: its base name (the loader adds what the system's file
 // names need) and where it is looked for.
 struct LibraryChoice {
   const char* baseName;
-  LibrarySearch search;
+  platform::LibrarySearch search;
 };
 
 // The port library: the one the interfaces were made for first, found as the other libraries
@@ -21,12 +21,12 @@ struct LibraryChoice {
 // never taken for it. The first one there is taken.
 #if defined(DMX_OUTSIDE_INPOUT_LIBRARY)
 inline constexpr std::array<LibraryChoice, 2> kPortIoLibraries = {{
-    {"dlportio", LibrarySearch::kPluginFolderThenSystem},
-    {DMX_OUTSIDE_INPOUT_LIBRARY, LibrarySearch::kPluginFolderOnly},
+    {"dlportio", platform::LibrarySearch::kPluginFolderThenSystem},
+    {DMX_OUTSIDE_INPOUT_LIBRARY, platform::LibrarySearch::kPluginFolderOnly},
 }};
 #else
 inline constexpr std::array<LibraryChoice, 1> kPortIoLibraries = {{
-    {"dlportio", LibrarySearch::kPluginFolderThenSystem},
+    {"dlportio", platform::LibrarySearch::kPluginFolderThenSystem},
 }};
 #endif
 inline constexpr const char* kUsbLibrary = "USBDMXVB";
@@ -45,4 +45,4 @@ inline constexpr const char* kCardDriveFunction = "DMXDRIVE";
 inline constexpr const char* kCardDrive2Function = "DMXDRIVE2";
 inline constexpr const char* kCardSendFunction = "DMXSEND";
 
-}  // namespace dmx::card::outside
+}  // namespace dmx::cardout::outside

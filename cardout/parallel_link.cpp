@@ -2,7 +2,7 @@
 #include "base/runtime_error.h"
 #include "cardout/card_module.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 namespace {
 
 constexpr int kMaxPolls = 100;
@@ -17,12 +17,12 @@ constexpr std::uint8_t kStatusOffline = 64;
 }  // namespace
 
 void CardModule::WaitMicroseconds(std::int32_t us) {
-  Clock& clock = Services().Time();
+  platform::Clock& clock = Services().Time();
   const std::int64_t start = clock.Counter();
   for (;;) {
     if (us > kSpinLimitMicroseconds) clock.Sleep(1);
     const std::int64_t now = clock.Counter();
-    if (PortState.PerfFrequency == 0) throw DivisionByZero();
+    if (PortState.PerfFrequency == 0) throw base::DivisionByZero();
     double elapsed =
         static_cast<double>(now - start) / static_cast<double>(PortState.PerfFrequency) * 1000000.0;
     if (elapsed > us) return;
@@ -50,4 +50,4 @@ std::uint8_t CardModule::SendParallelByte(std::int32_t port, std::uint8_t value)
   return result;
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -2,10 +2,10 @@
 
 #include "base/runtime_error.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 void RaiseOverflow() {
-  throw Overflow();
+  throw base::Overflow();
 }
 
 void PortIo::BindRead() {
@@ -22,4 +22,4 @@ bool PortIo::DriverRunning() {
   return driverOpen == nullptr || driverOpen() != 0;
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -7,11 +7,11 @@
 #include "cardout/lazy_library.h"
 #include "cardout/outside_library_names.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 class PortIo {
  public:
-  explicit PortIo(LibraryLoader& loader) : library_(loader, outside::kPortIoLibraries) {}
+  explicit PortIo(platform::LibraryLoader& loader) : library_(loader, outside::kPortIoLibraries) {}
 
   // Inlined into every register access: after the first call, one test and the call itself.
   // The libraries take the 16-bit port as a 32-bit argument.
@@ -65,4 +65,4 @@ inline std::uint16_t RegisterPort(std::int32_t base, std::int32_t offset) {
   return static_cast<std::uint16_t>(port);
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 // Interface types, the values of CardType.
 namespace card_type {
@@ -35,4 +35,4 @@ struct PortStateRecord {
   std::uint8_t KeepAliveCount = 0;  // USB frames since the last keep-alive
 };
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

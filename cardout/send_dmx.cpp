@@ -3,7 +3,7 @@
 #include "cardout/card_module.h"
 #include "cardout/isa_card.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 namespace {
 
 constexpr std::uint8_t kKeepAliveAfter = 100;   // a keep-alive follows every 101st frame
@@ -89,4 +89,4 @@ void CardModule::SendChangedChannels() {
   }
 }
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

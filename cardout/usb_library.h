@@ -6,7 +6,7 @@
 #include "cardout/lazy_library.h"
 #include "cardout/outside_library_names.h"
 
-namespace dmx::card {
+namespace dmx::cardout {
 
 namespace usb_command {
 inline constexpr std::int32_t kIdentify = 1;
@@ -25,7 +25,7 @@ inline constexpr std::int32_t kOtherModel = 3;
 
 class UsbLibrary {
  public:
-  explicit UsbLibrary(LibraryLoader& loader) : library_(loader, outside::kUsbLibrary) {}
+  explicit UsbLibrary(platform::LibraryLoader& loader) : library_(loader, outside::kUsbLibrary) {}
 
   std::int32_t DasHardCommand(std::int32_t command, std::int32_t parameter, std::uint8_t* buffer) {
     if (command_ == nullptr) command_ = library_.Bind<Function>(outside::kUsbCommandFunction);
@@ -46,4 +46,4 @@ class UsbLibrary {
   Function command_ = nullptr;
 };
 
-}  // namespace dmx::card
+}  // namespace dmx::cardout

@@ -22,7 +22,7 @@ class ArgumentTexts {
   ArgumentTexts& operator=(const ArgumentTexts&) = delete;
 
   BSTR* Place(std::size_t index, std::string_view utf8) {
-    const OleString text = Utf8ToOle(utf8);
+    const base::OleString text = base::Utf8ToOle(utf8);
     texts_[index] = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     if (texts_[index] == nullptr) throw std::bad_alloc();
     return &texts_[index];
@@ -33,8 +33,9 @@ class ArgumentTexts {
 };
 
 ExceptionReport TakeException(EXCEPINFO& exception) {
-  ExceptionReport report{exception.wCode, exception.scode, BstrToUtf8(exception.bstrSource),
-                         BstrToUtf8(exception.bstrDescription)};
+  ExceptionReport report{exception.wCode, exception.scode,
+                         platform::BstrToUtf8(exception.bstrSource),
+                         platform::BstrToUtf8(exception.bstrDescription)};
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
   SysFreeString(exception.bstrHelpFile);
@@ -46,7 +47,7 @@ void TakeResult(VARIANT& result, CallResult& out) {
   out.resultType = result.vt;
   if (result.vt == VT_BOOL) out.boolean = result.boolVal;
   if (result.vt == VT_I4) out.integer = result.lVal;
-  if (result.vt == VT_BSTR) out.text = BstrToUtf8(result.bstrVal);
+  if (result.vt == VT_BSTR) out.text = platform::BstrToUtf8(result.bstrVal);
   VariantClear(&result);
 }
 
@@ -90,7 +91,7 @@ CallResult InvokeMember(IDispatch& object, std::string_view member,
     out.status = DISP_E_UNKNOWNNAME;
     return out;
   }
-  OleString name = Utf8ToOle(member);
+  base::OleString name = base::Utf8ToOle(member);
   LPOLESTR names[] = {name.data()};
   DISPID id = DISPID_UNKNOWN;
   out.status = object.GetIDsOfNames(IID_NULL, names, 1, 0, &id);

@@ -66,7 +66,7 @@ if(WIN32)
   endif()
   add_custom_target(windows_docs ALL DEPENDS ${dmx_windows_docs})
 
-  install(TARGETS veltrano_out scenara_out LIBRARY DESTINATION . RUNTIME DESTINATION .)
+  install(TARGETS dmx_cardout_plugin dmx_netout_plugin LIBRARY DESTINATION . RUNTIME DESTINATION .)
   install(FILES ${dmx_windows_docs} DESTINATION .)
 
   # The samples of the Start menu with Windows line ends, which command scripts need (a label
@@ -105,12 +105,12 @@ set(DMX_INSTALL_PLUGINDIR ${CMAKE_INSTALL_LIBDIR}/dmx-output-plugins)
 # have it beside them.
 file(RELATIVE_PATH dmx_bin_to_plugins /${CMAKE_INSTALL_BINDIR} /${DMX_INSTALL_PLUGINDIR})
 set_target_properties(dmxhost PROPERTIES INSTALL_RPATH "$ORIGIN/${dmx_bin_to_plugins}")
-set_target_properties(veltrano_out scenara_out PROPERTIES INSTALL_RPATH "$ORIGIN")
-set_target_properties(dmxplatform dmxmon PROPERTIES INSTALL_RPATH "")
+set_target_properties(dmx_cardout_plugin dmx_netout_plugin PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(dmx_posix_system dmxmon PROPERTIES INSTALL_RPATH "")
 
 install(TARGETS dmxhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT plugins)
-install(TARGETS dmxplatform veltrano_out scenara_out LIBRARY DESTINATION ${DMX_INSTALL_PLUGINDIR}
-        COMPONENT plugins)
+install(TARGETS dmx_posix_system dmx_cardout_plugin dmx_netout_plugin
+        LIBRARY DESTINATION ${DMX_INSTALL_PLUGINDIR} COMPONENT plugins)
 install(TARGETS dmxmon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dmxmon)
 # dmxnode is there when OLA's client library was found.
 if(TARGET dmxnode)

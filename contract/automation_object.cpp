@@ -7,12 +7,12 @@
 #include "platform/bstr_text.h"
 #include "platform/system_automation.h"
 
-namespace dmx {
+namespace dmx::contract {
 namespace {
 
 std::string BstrText(const BSTR* text) {
   if (text == nullptr || *text == nullptr) return {};
-  return BstrToUtf8KeepingSurrogates(*text);
+  return platform::BstrToUtf8KeepingSurrogates(*text);
 }
 
 }  // namespace
@@ -22,7 +22,7 @@ AutomationObject::AutomationObject(InProcessServer& server,
     : server_(server) {
   // The reference is released with the last copy of the ObjectReference.
   driver_ = factory([this]() -> ObjectReference {
-    return std::make_shared<ComPtr<_clsOutputDriver>>(static_cast<_clsOutputDriver*>(this));
+    return std::make_shared<base::ComPtr<_clsOutputDriver>>(static_cast<_clsOutputDriver*>(this));
   });
   server_.ObjectCreated();
 }
@@ -39,7 +39,7 @@ HRESULT AutomationObject::QueryInterface(REFIID riid, void** ppvObject) {
     AddRef();
     return S_OK;
   }
-  if (SystemHasTypeInformation() && IsEqualGUID(riid, IID_ISupportErrorInfo)) {
+  if (platform::SystemHasTypeInformation() && IsEqualGUID(riid, IID_ISupportErrorInfo)) {
     *ppvObject = static_cast<ISupportErrorInfo*>(this);
     AddRef();
     return S_OK;
@@ -60,15 +60,15 @@ ULONG AutomationObject::Release() {
 
 HRESULT AutomationObject::GetTypeInfoCount(UINT* pctinfo) {
   if (pctinfo == nullptr) return E_POINTER;
-  *pctinfo = SystemHasTypeInformation() ? 1 : 0;
+  *pctinfo = platform::SystemHasTypeInformation() ? 1 : 0;
   return S_OK;
 }
 
 HRESULT AutomationObject::GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) {
   if (ppTInfo != nullptr) *ppTInfo = nullptr;
-  if (iTInfo != 0 || !SystemHasTypeInformation()) return DISP_E_BADINDEX;
+  if (iTInfo != 0 || !platform::SystemHasTypeInformation()) return DISP_E_BADINDEX;
   if (ppTInfo == nullptr) return E_POINTER;
-  return LoadEmbeddedTypeInfo(server_.Identity().interfaceId, ppTInfo);
+  return platform::LoadEmbeddedTypeInfo(server_.Identity().interfaceId, ppTInfo);
 }
 
 HRESULT AutomationObject::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID,
@@ -82,7 +82,7 @@ HRESULT AutomationObject::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wF
   // The object stays alive through the call even if the host lets go of it meanwhile. A failure
   // travels in the exception report alone: a thread's error information left here would be
   // taken by the host's next, unrelated failure as its own.
-  ComPtr<_clsOutputDriver> keepAlive(this);
+  base::ComPtr<_clsOutputDriver> keepAlive(this);
   HRESULT hr = DispatchInvoke(server_.Dispatch(), *driver_, dispIdMember, riid, wFlags, pDispParams,
                               pVarResult, pExcepInfo, puArgErr);
   return hr;
@@ -93,7 +93,7 @@ HRESULT AutomationObject::VtableCall(Call&& call) {
   EXCEPINFO report{};
   HRESULT hr = GuardedCall(server_.Identity().typeLibraryName, &report, call);
   if (hr != DISP_E_EXCEPTION) return hr;
-  SetThreadErrorInfo(server_.Identity().interfaceId, report);
+  platform::SetThreadErrorInfo(server_.Identity().interfaceId, report);
   SysFreeString(report.bstrSource);
   SysFreeString(report.bstrDescription);
   return report.scode;
@@ -102,7 +102,7 @@ HRESULT AutomationObject::VtableCall(Call&& call) {
 template <typename Call>
 HRESULT AutomationObject::BooleanCall(VARIANT_BOOL* result, Call&& call) {
   if (result == nullptr) return E_POINTER;
-  ComPtr<_clsOutputDriver> keepAlive(this);
+  base::ComPtr<_clsOutputDriver> keepAlive(this);
   return VtableCall([&] { *result = call() ? VARIANT_TRUE : VARIANT_FALSE; });
 }
 
@@ -143,4 +143,4 @@ HRESULT AutomationObject::InterfaceSupportsErrorInfo(REFIID riid) {
   return IsEqualGUID(riid, server_.Identity().interfaceId) ? S_OK : S_FALSE;
 }
 
-}  // namespace dmx
+}  // namespace dmx::contract

@@ -8,7 +8,7 @@
 #include "contract/in_process_server.h"
 #include "contract/output_driver.h"
 
-namespace dmx {
+namespace dmx::contract {
 
 // The interfaces the object implements. Where the system keeps the thread's error information
 // (Windows) it also says that its failing calls leave it, for hosts that call through the
@@ -59,4 +59,4 @@ class AutomationObject final : public AutomationInterfaces {
   std::unique_ptr<OutputDriver> driver_;
 };
 
-}  // namespace dmx
+}  // namespace dmx::contract

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace dmx {
+namespace dmx::contract {
 
 clsOutputDriver::clsOutputDriver(PluginModule& module, SelfReference self)
     : module_(module), self_(std::move(self)) {}
@@ -49,4 +49,4 @@ PluginSettings clsOutputDriver::Settings() {
   return PluginSettings(module_.Services().Settings(), module_.Services().UserNumberFormat());
 }
 
-}  // namespace dmx
+}  // namespace dmx::contract

@@ -11,7 +11,7 @@
 #include "contract/plugin_module.h"
 #include "contract/plugin_settings.h"
 
-namespace dmx {
+namespace dmx::contract {
 
 class clsOutputDriver final : public OutputDriver {
  public:
@@ -38,4 +38,4 @@ class clsOutputDriver final : public OutputDriver {
   SelfReference self_;
 };
 
-}  // namespace dmx
+}  // namespace dmx::contract

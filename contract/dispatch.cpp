@@ -9,7 +9,7 @@
 #include "contract/variant_coercion.h"
 #include "platform/automation_functions.h"
 
-namespace dmx {
+namespace dmx::contract {
 namespace {
 
 constexpr std::size_t kMaxParameters = 2;
@@ -23,7 +23,7 @@ const MemberSpec* FindMember(std::span<const MemberSpec> members, DISPID id) {
 
 std::u16string View(const OLECHAR* text) {
   if (text == nullptr) return {};
-  const OleStringView units(text);
+  const base::OleStringView units(text);
   return std::u16string(units.begin(), units.end());
 }
 
@@ -138,13 +138,13 @@ HRESULT InvokeMember(const DispatchContext& context, OutputDriver& driver, const
 }  // namespace
 
 BSTR AllocateBstr(std::string_view utf8) {
-  OleString text = Utf8ToOle(utf8);
+  base::OleString text = base::Utf8ToOle(utf8);
   BSTR b = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   if (b == nullptr) throw std::bad_alloc();
   return b;
 }
 
-HRESULT RuntimeErrorStatus(const RuntimeError& error) {
+HRESULT RuntimeErrorStatus(const base::RuntimeError& error) {
   return static_cast<HRESULT>(0x800A0000u | (static_cast<std::uint32_t>(error.Number()) & 0xFFFFu));
 }
 
@@ -164,7 +164,7 @@ void FillExceptionInfo(EXCEPINFO* info, std::string_view source, std::int32_t sc
 HRESULT CurrentExceptionStatus(std::string_view source, EXCEPINFO* exception) {
   try {
     throw;
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     HRESULT status = RuntimeErrorStatus(error);
     if (exception == nullptr) return status;
     FillExceptionInfo(exception, source, status, error.what());
@@ -227,4 +227,4 @@ HRESULT DispatchInvoke(const DispatchContext& context, OutputDriver& driver, DIS
   }
 }
 
-}  // namespace dmx
+}  // namespace dmx::contract

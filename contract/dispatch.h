@@ -12,12 +12,13 @@
 #include "contract/numeric_text.h"
 #include "contract/output_driver.h"
 
-namespace dmx {
+namespace dmx::contract {
 
 struct DispatchContext {
   std::span<const MemberSpec> members;
-  std::string_view source;                     // the type library's name, the errors' source
-  std::function<NumberFormat()> numberFormat;  // for text arguments given to numeric parameters
+  std::string_view source;  // the type library's name, the errors' source
+  std::function<base::NumberFormat()>
+      numberFormat;  // for text arguments given to numeric parameters
 };
 
 HRESULT DispatchGetIDsOfNames(const DispatchContext& context, REFIID riid, LPOLESTR* names,
@@ -29,7 +30,7 @@ HRESULT DispatchInvoke(const DispatchContext& context, OutputDriver& driver, DIS
 
 // The failure status of an operation that ended with `error`, for a call through the virtual
 // table: the runtime error number in the control facility.
-HRESULT RuntimeErrorStatus(const RuntimeError& error);
+HRESULT RuntimeErrorStatus(const base::RuntimeError& error);
 
 // Fills the exception report of a call by name.
 void FillExceptionInfo(EXCEPINFO* info, std::string_view source, std::int32_t scode,
@@ -52,4 +53,4 @@ HRESULT GuardedCall(std::string_view source, EXCEPINFO* exception, Call&& call) 
 
 BSTR AllocateBstr(std::string_view utf8);
 
-}  // namespace dmx
+}  // namespace dmx::contract

@@ -3,7 +3,7 @@
 
 #include "base/com.h"
 
-namespace dmx {
+namespace dmx::contract {
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the interface's own name
 struct _clsOutputDriver : IDispatch {
@@ -18,4 +18,4 @@ struct _clsOutputDriver : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE Term(VARIANT_BOOL* result) = 0;
 };
 
-}  // namespace dmx
+}  // namespace dmx::contract

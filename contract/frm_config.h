@@ -9,11 +9,12 @@
 #include "contract/output_driver.h"
 #include "platform/ui_service.h"
 
-namespace dmx {
+namespace dmx::contract {
 
 class frmConfig final {
  public:
-  frmConfig(UiService& ui, const FormDescription& description, std::unique_ptr<DialogLogic> logic)
+  frmConfig(platform::UiService& ui, const platform::FormDescription& description,
+            std::unique_ptr<platform::DialogLogic> logic)
       : ui_(ui), description_(description), logic_(std::move(logic)) {}
 
   // Keeps a counted reference to the driver object that opens the dialog, in place of the last.
@@ -23,10 +24,10 @@ class frmConfig final {
   void Show() { ui_.ShowDialog(description_, *logic_); }
 
  private:
-  UiService& ui_;
-  const FormDescription& description_;
-  std::unique_ptr<DialogLogic> logic_;
+  platform::UiService& ui_;
+  const platform::FormDescription& description_;
+  std::unique_ptr<platform::DialogLogic> logic_;
   ObjectReference driver_;
 };
 
-}  // namespace dmx
+}  // namespace dmx::contract

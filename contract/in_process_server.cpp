@@ -7,7 +7,7 @@
 #include "contract/automation_object.h"
 #include "contract/registration.h"
 
-namespace dmx {
+namespace dmx::contract {
 
 // The one class factory of the server. A host holding it keeps the server from unloading.
 class InProcessServer::Factory final : public IClassFactory {
@@ -55,7 +55,7 @@ class InProcessServer::Factory final : public IClassFactory {
 };
 
 InProcessServer::InProcessServer(const ServerIdentity& identity, DriverFactory factory,
-                                 std::function<NumberFormat()> numberFormat)
+                                 std::function<base::NumberFormat()> numberFormat)
     : identity_(identity),
       createDriver_(std::move(factory)),
       dispatch_{OutputDriverMembers(identity.parameterNames), identity_.typeLibraryName,
@@ -67,7 +67,8 @@ InProcessServer::~InProcessServer() = default;
 HRESULT InProcessServer::CreateObject(REFIID interfaceId, void** result) {
   try {
     // The object's first reference goes when the asked interface holds its own.
-    auto object = ComPtr<_clsOutputDriver>::Attach(new AutomationObject(*this, createDriver_));
+    auto object =
+        base::ComPtr<_clsOutputDriver>::Attach(new AutomationObject(*this, createDriver_));
     return object->QueryInterface(interfaceId, result);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -87,7 +88,8 @@ HRESULT InProcessServer::CanUnloadNow() const {
   return objects_.load() == 0 && locks_.load() == 0 ? S_OK : S_FALSE;
 }
 
-HRESULT InProcessServer::Register(ClassRegistry& registry, const std::string& modulePath) {
+HRESULT InProcessServer::Register(platform::ClassRegistry& registry,
+                                  const std::string& modulePath) {
   try {
     registry.SetValues(RegistrationEntries(identity_, modulePath, registry.TypeLibraryPlatform()));
   } catch (...) {
@@ -103,7 +105,7 @@ HRESULT InProcessServer::Register(ClassRegistry& registry, const std::string& mo
   return S_OK;
 }
 
-HRESULT InProcessServer::Unregister(ClassRegistry& registry) {
+HRESULT InProcessServer::Unregister(platform::ClassRegistry& registry) {
   // A key that cannot be removed does not keep the others.
   HRESULT result = S_OK;
   const bool shared = registry.OtherBitnessHas(ClassKey(identity_));
@@ -124,4 +126,4 @@ HRESULT InProcessServer::Unregister(ClassRegistry& registry) {
   return result;
 }
 
-}  // namespace dmx
+}  // namespace dmx::contract

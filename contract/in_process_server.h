@@ -12,7 +12,7 @@
 #include "contract/server_identity.h"
 #include "platform/class_registry.h"
 
-namespace dmx {
+namespace dmx::contract {
 
 class InProcessServer {
  public:
@@ -21,15 +21,15 @@ class InProcessServer {
   using DriverFactory = std::function<std::unique_ptr<OutputDriver>(SelfReference self)>;
 
   InProcessServer(const ServerIdentity& identity, DriverFactory factory,
-                  std::function<NumberFormat()> numberFormat);
+                  std::function<base::NumberFormat()> numberFormat);
   ~InProcessServer();
   InProcessServer(const InProcessServer&) = delete;
   InProcessServer& operator=(const InProcessServer&) = delete;
 
   HRESULT GetClassObject(REFCLSID classId, REFIID interfaceId, void** result);
   HRESULT CanUnloadNow() const;
-  HRESULT Register(ClassRegistry& registry, const std::string& modulePath);
-  HRESULT Unregister(ClassRegistry& registry);
+  HRESULT Register(platform::ClassRegistry& registry, const std::string& modulePath);
+  HRESULT Unregister(platform::ClassRegistry& registry);
 
   // Creates one object and returns the asked interface of it.
   HRESULT CreateObject(REFIID interfaceId, void** result);
@@ -54,4 +54,4 @@ class InProcessServer {
   std::unique_ptr<Factory> factory_;
 };
 
-}  // namespace dmx
+}  // namespace dmx::contract

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace dmx {
+namespace dmx::contract {
 namespace {
 
 constexpr std::array<ParameterSpec, 2> kSetChannelUpper = {
@@ -45,4 +45,4 @@ bool NameEquals(std::u16string_view given, std::string_view name) {
   return true;
 }
 
-}  // namespace dmx
+}  // namespace dmx::contract

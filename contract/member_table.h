@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-namespace dmx {
+namespace dmx::contract {
 
 enum class ArgumentType { kInt32, kString };
 enum class ResultType { kBoolean, kString };
@@ -40,4 +40,4 @@ std::span<const MemberSpec> OutputDriverMembers(ChannelParameterNames names);
 // Case-insensitive (ASCII) comparison of a UTF-16 name with a member or parameter name.
 bool NameEquals(std::u16string_view given, std::string_view name);
 
-}  // namespace dmx
+}  // namespace dmx::contract

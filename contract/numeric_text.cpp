@@ -9,7 +9,7 @@
 #include "base/runtime_error.h"
 #include "contract/rounding.h"
 
-namespace dmx {
+namespace dmx::contract {
 namespace {
 
 bool IsBlank(char c) {
@@ -165,7 +165,8 @@ ScannedNumber ScanNumber(std::string_view text, std::string_view decimalSeparato
 
 }  // namespace
 
-std::optional<NumericValue> ParseNumericText(std::string_view text, const NumberFormat& format) {
+std::optional<NumericValue> ParseNumericText(std::string_view text,
+                                             const base::NumberFormat& format) {
   text = Trim(text);
   const ScannedNumber number = ScanNumber(text, format.decimalSeparator, format.groupSeparator);
   // The whole text is the number, and a literal has digits.
@@ -185,7 +186,7 @@ std::optional<NumericValue> ParseNumericText(std::string_view text, const Number
   return result;
 }
 
-bool IsNumericText(std::string_view text, const NumberFormat& format) {
+bool IsNumericText(std::string_view text, const base::NumberFormat& format) {
   auto number = ParseNumericText(text, format);
   return number && (number->isLiteral || std::isfinite(number->value));
 }
@@ -229,34 +230,34 @@ double ReadNumberLiteral(std::string_view text) {
 }
 
 std::int32_t DoubleToInt32(double value) {
-  if (std::isnan(value)) throw Overflow();
+  if (std::isnan(value)) throw base::Overflow();
   double rounded = RoundHalfEven(value);
-  if (rounded < -2147483648.0 || rounded > 2147483647.0) throw Overflow();
+  if (rounded < -2147483648.0 || rounded > 2147483647.0) throw base::Overflow();
   return static_cast<std::int32_t>(rounded);
 }
 
 std::uint8_t DoubleToByte(double value) {
-  if (std::isnan(value)) throw Overflow();
+  if (std::isnan(value)) throw base::Overflow();
   double rounded = RoundHalfEven(value);
-  if (rounded < 0.0 || rounded > 255.0) throw Overflow();
+  if (rounded < 0.0 || rounded > 255.0) throw base::Overflow();
   return static_cast<std::uint8_t>(rounded);
 }
 
-std::uint8_t TextToByte(std::string_view text, const NumberFormat& format) {
+std::uint8_t TextToByte(std::string_view text, const base::NumberFormat& format) {
   auto number = ParseNumericText(text, format);
-  if (!number) throw TypeMismatch();
+  if (!number) throw base::TypeMismatch();
   if (number->isLiteral) {
-    if (number->literalTooLong || number->literalBits > 0xFF) throw Overflow();
+    if (number->literalTooLong || number->literalBits > 0xFF) throw base::Overflow();
     return static_cast<std::uint8_t>(number->literalBits);
   }
   return DoubleToByte(number->value);
 }
 
-std::int32_t TextToInt32(std::string_view text, const NumberFormat& format) {
+std::int32_t TextToInt32(std::string_view text, const base::NumberFormat& format) {
   auto number = ParseNumericText(text, format);
-  if (!number) throw TypeMismatch();
+  if (!number) throw base::TypeMismatch();
   if (number->isLiteral) {
-    if (number->literalTooLong || number->literalBits > 0xFFFFFFFFu) throw Overflow();
+    if (number->literalTooLong || number->literalBits > 0xFFFFFFFFu) throw base::Overflow();
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(number->literalBits));
   }
   return DoubleToInt32(number->value);
@@ -278,4 +279,4 @@ std::string HexDigits(std::int32_t value) {
   return out;
 }
 
-}  // namespace dmx
+}  // namespace dmx::contract

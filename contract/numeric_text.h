@@ -14,7 +14,7 @@
 
 #include "base/number_format.h"
 
-namespace dmx {
+namespace dmx::contract {
 
 // A number read from text: hexadecimal and octal literals keep their bit pattern, everything
 // else is a floating value (infinite when it exceeds the double range).
@@ -25,16 +25,17 @@ struct NumericValue {
   double value = 0.0;
 };
 
-std::optional<NumericValue> ParseNumericText(std::string_view text, const NumberFormat& format);
+std::optional<NumericValue> ParseNumericText(std::string_view text,
+                                             const base::NumberFormat& format);
 
 // Conversions to the settings' types: 13 (type mismatch) for text that is not a number,
 // 6 (overflow) for a number outside the target's range. Fractions round half to even;
 // a literal is taken as the target's bit pattern ("&HFFFFFFFF" is -1 as a 32-bit integer).
-std::uint8_t TextToByte(std::string_view text, const NumberFormat& format);
-std::int32_t TextToInt32(std::string_view text, const NumberFormat& format);
+std::uint8_t TextToByte(std::string_view text, const base::NumberFormat& format);
+std::int32_t TextToInt32(std::string_view text, const base::NumberFormat& format);
 
 // The platform's numeric test: the whole text converts to a finite number.
-bool IsNumericText(std::string_view text, const NumberFormat& format);
+bool IsNumericText(std::string_view text, const base::NumberFormat& format);
 
 // The locale-independent literal reading: blanks, tabs and line feeds are skipped anywhere;
 // "&H" introduces hexadecimal and "&O" octal digits, whose width follows the digits written
@@ -55,4 +56,4 @@ std::string DecimalText(std::int64_t value);
 // complement ("FFFFFFFF" for -1).
 std::string HexDigits(std::int32_t value);
 
-}  // namespace dmx
+}  // namespace dmx::contract

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace dmx {
+namespace dmx::contract {
 
 class OutputDriver {
  public:
@@ -25,4 +25,4 @@ class OutputDriver {
 using ObjectReference = std::shared_ptr<void>;
 using SelfReference = std::function<ObjectReference()>;
 
-}  // namespace dmx
+}  // namespace dmx::contract

@@ -11,13 +11,13 @@
 #include "contract/plugin_settings.h"
 #include "platform/platform.h"
 
-namespace dmx {
+namespace dmx::contract {
 
 class PluginModule {
  public:
   virtual ~PluginModule() = default;
 
-  virtual Platform& Services() = 0;
+  virtual platform::Platform& Services() = 0;
   // What PluginName answers.
   virtual std::string_view DisplayName() const = 0;
   // Created by the first Configure and kept until the module goes.
@@ -41,4 +41,4 @@ class PluginModule {
   PluginModule& operator=(const PluginModule&) = delete;
 };
 
-}  // namespace dmx
+}  // namespace dmx::contract

@@ -8,11 +8,11 @@
 #include "contract/in_process_server.h"
 #include "platform/platform.h"
 
-namespace dmx {
+namespace dmx::contract {
 
 template <typename Module>
 struct LoadedPlugin {
-  std::unique_ptr<Platform> platform = CreatePlatform();
+  std::unique_ptr<platform::Platform> platform = platform::CreatePlatform();
   Module module{*platform};
 
   static LoadedPlugin& Get() {
@@ -33,4 +33,4 @@ InProcessServer& PluginServer(const ServerIdentity& identity) {
   return server;
 }
 
-}  // namespace dmx
+}  // namespace dmx::contract

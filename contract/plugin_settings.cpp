@@ -2,7 +2,7 @@
 
 #include "contract/settings_name.h"
 
-namespace dmx {
+namespace dmx::contract {
 
 std::uint8_t PluginSettings::ReadByte(const std::string& application, const std::string& myFilename,
                                       const std::string& key, const std::string& defaultText) {
@@ -33,4 +33,4 @@ void PluginSettings::SaveText(const std::string& application, const std::string&
   store_.Save(application, section, key, value);
 }
 
-}  // namespace dmx
+}  // namespace dmx::contract

@@ -8,11 +8,11 @@
 #include "contract/numeric_text.h"
 #include "platform/settings_store.h"
 
-namespace dmx {
+namespace dmx::contract {
 
 class PluginSettings {
  public:
-  PluginSettings(SettingsStore& store, NumberFormat format)
+  PluginSettings(platform::SettingsStore& store, base::NumberFormat format)
       : store_(store), format_(std::move(format)) {}
 
   // "Plugins\" immediately followed by the file name, nothing added or trimmed.
@@ -36,8 +36,8 @@ class PluginSettings {
                 const std::string& key, const std::string& value);
 
  private:
-  SettingsStore& store_;
-  NumberFormat format_;
+  platform::SettingsStore& store_;
+  base::NumberFormat format_;
 };
 
-}  // namespace dmx
+}  // namespace dmx::contract

@@ -4,7 +4,7 @@
 
 #include "base/guid_text.h"
 
-namespace dmx {
+namespace dmx::contract {
 namespace {
 
 // Interfaces described by a type library are marshalled by the platform's automation marshaler.
@@ -28,13 +28,13 @@ std::string VersionText(const ServerIdentity& identity) {
 
 }  // namespace
 
-std::vector<RegistryEntry> RegistrationEntries(const ServerIdentity& identity,
-                                               const std::string& modulePath,
-                                               const std::string& typeLibraryPlatform) {
+std::vector<platform::RegistryEntry> RegistrationEntries(const ServerIdentity& identity,
+                                                         const std::string& modulePath,
+                                                         const std::string& typeLibraryPlatform) {
   const std::string progId = identity.ProgId();
-  const std::string classKey = "CLSID\\" + GuidText(identity.classId);
+  const std::string classKey = "CLSID\\" + base::GuidText(identity.classId);
   const std::string interfaceKey = InterfaceKey(identity);
-  const std::string library = GuidText(identity.libraryId);
+  const std::string library = base::GuidText(identity.libraryId);
   const std::string libraryKey = "TypeLib\\" + library + "\\" + VersionText(identity);
   return {
       {classKey, "", progId},
@@ -45,7 +45,7 @@ std::vector<RegistryEntry> RegistrationEntries(const ServerIdentity& identity,
       {classKey + "\\TypeLib", "", library},
       {classKey + "\\Programmable", "", ""},
       {progId, "", progId},
-      {progId + "\\Clsid", "", GuidText(identity.classId)},
+      {progId + "\\Clsid", "", base::GuidText(identity.classId)},
       {interfaceKey, "", std::string(identity.interfaceName)},
       {interfaceKey + "\\ProxyStubClsid", "", kAutomationMarshaler},
       {interfaceKey + "\\ProxyStubClsid32", "", kAutomationMarshaler},
@@ -59,16 +59,16 @@ std::vector<RegistryEntry> RegistrationEntries(const ServerIdentity& identity,
 }
 
 std::string ClassKey(const ServerIdentity& identity) {
-  return "CLSID\\" + GuidText(identity.classId);
+  return "CLSID\\" + base::GuidText(identity.classId);
 }
 
 std::vector<std::string> RegistrationKeys(const ServerIdentity& identity) {
   return {ClassKey(identity), identity.ProgId(), InterfaceKey(identity),
-          "TypeLib\\" + GuidText(identity.libraryId)};
+          "TypeLib\\" + base::GuidText(identity.libraryId)};
 }
 
 std::string InterfaceKey(const ServerIdentity& identity) {
-  return "Interface\\" + GuidText(identity.interfaceId);
+  return "Interface\\" + base::GuidText(identity.interfaceId);
 }
 
 std::vector<std::string> UnregistrationKeys(const ServerIdentity& identity,
@@ -76,8 +76,8 @@ std::vector<std::string> UnregistrationKeys(const ServerIdentity& identity,
                                             bool otherBitnessHasTheClass) {
   if (!otherBitnessHasTheClass) return RegistrationKeys(identity);
   return {ClassKey(identity), InterfaceKey(identity),
-          "TypeLib\\" + GuidText(identity.libraryId) + "\\" + VersionText(identity) + "\\" +
+          "TypeLib\\" + base::GuidText(identity.libraryId) + "\\" + VersionText(identity) + "\\" +
               kTypeLibraryLocale + "\\" + typeLibraryPlatform};
 }
 
-}  // namespace dmx
+}  // namespace dmx::contract

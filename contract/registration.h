@@ -8,11 +8,11 @@
 #include "contract/server_identity.h"
 #include "platform/class_registry.h"
 
-namespace dmx {
+namespace dmx::contract {
 
-std::vector<RegistryEntry> RegistrationEntries(const ServerIdentity& identity,
-                                               const std::string& modulePath,
-                                               const std::string& typeLibraryPlatform);
+std::vector<platform::RegistryEntry> RegistrationEntries(const ServerIdentity& identity,
+                                                         const std::string& modulePath,
+                                                         const std::string& typeLibraryPlatform);
 
 // The top keys registration creates; removing them removes everything it recorded.
 std::vector<std::string> RegistrationKeys(const ServerIdentity& identity);
@@ -30,4 +30,4 @@ std::string ClassKey(const ServerIdentity& identity);
 // The interface key.
 std::string InterfaceKey(const ServerIdentity& identity);
 
-}  // namespace dmx
+}  // namespace dmx::contract

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace dmx {
+namespace dmx::contract {
 
 inline double RoundHalfEven(double value) {
   double whole = std::floor(value);
@@ -14,4 +14,4 @@ inline double RoundHalfEven(double value) {
   return std::fmod(whole, 2.0) == 0.0 ? whole : whole + 1.0;
 }
 
-}  // namespace dmx
+}  // namespace dmx::contract

@@ -8,7 +8,8 @@ extern "C" {
 
 HRESULT STDMETHODCALLTYPE DllRegisterServer() {
   try {
-    return dmx::ThisServer().Register(dmx::UserClassRegistry(), dmx::ThisModulePath());
+    return dmx::contract::ThisServer().Register(dmx::platform::UserClassRegistry(),
+                                                dmx::platform::ThisModulePath());
   } catch (...) {
     return SELFREG_E_CLASS;
   }
@@ -16,7 +17,7 @@ HRESULT STDMETHODCALLTYPE DllRegisterServer() {
 
 HRESULT STDMETHODCALLTYPE DllUnregisterServer() {
   try {
-    return dmx::ThisServer().Unregister(dmx::UserClassRegistry());
+    return dmx::contract::ThisServer().Unregister(dmx::platform::UserClassRegistry());
   } catch (...) {
     return SELFREG_E_CLASS;
   }
@@ -24,7 +25,7 @@ HRESULT STDMETHODCALLTYPE DllUnregisterServer() {
 
 HRESULT STDMETHODCALLTYPE DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
   try {
-    return dmx::ThisServer().GetClassObject(rclsid, riid, ppv);
+    return dmx::contract::ThisServer().GetClassObject(rclsid, riid, ppv);
   } catch (...) {
     return E_UNEXPECTED;
   }
@@ -32,8 +33,8 @@ HRESULT STDMETHODCALLTYPE DllGetClassObject(REFCLSID rclsid, REFIID riid, void**
 
 HRESULT STDMETHODCALLTYPE DllCanUnloadNow() {
   try {
-    if (dmx::ModuleThreadsRunning()) return S_FALSE;
-    return dmx::ThisServer().CanUnloadNow();
+    if (dmx::platform::ModuleThreadsRunning()) return S_FALSE;
+    return dmx::contract::ThisServer().CanUnloadNow();
   } catch (...) {
     return S_FALSE;
   }

@@ -8,7 +8,7 @@
 #include "base/com.h"
 #include "contract/member_table.h"
 
-namespace dmx {
+namespace dmx::contract {
 
 struct ServerIdentity {
   CLSID classId;
@@ -25,4 +25,4 @@ struct ServerIdentity {
   std::string ProgId() const { return std::string(typeLibraryName) + "." + std::string(className); }
 };
 
-}  // namespace dmx
+}  // namespace dmx::contract

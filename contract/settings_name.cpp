@@ -6,7 +6,7 @@
 #include "base/runtime_error.h"
 #include "base/utf.h"
 
-namespace dmx {
+namespace dmx::contract {
 namespace {
 
 constexpr std::int32_t kInvalidProcedureCall = 5;
@@ -18,7 +18,7 @@ std::string Problem(std::string_view name) {
     const auto end = name.find('\\', start);
     const auto part = name.substr(start, end == std::string_view::npos ? end : end - start);
     if (part.empty()) return "it has an empty part";
-    if (Utf8ToUtf16KeepingSurrogates(part).size() > kLongestPart) {
+    if (base::Utf8ToUtf16KeepingSurrogates(part).size() > kLongestPart) {
       return "it has a part longer than 255 characters";
     }
     if (end == std::string_view::npos) return {};
@@ -40,10 +40,10 @@ std::string UnstorableSettingsName(const std::string& application, const std::st
 
 void ThrowUnstorableSettingsName(const std::string& application, const std::string& section,
                                  const std::string& reason) {
-  throw RuntimeError(kInvalidProcedureCall,
-                     "Invalid procedure call or argument: no settings key for application " +
-                         QuotedName(application) + ", section " + QuotedName(section) + " (" +
-                         reason + ")");
+  throw base::RuntimeError(kInvalidProcedureCall,
+                           "Invalid procedure call or argument: no settings key for application " +
+                               base::QuotedName(application) + ", section " +
+                               base::QuotedName(section) + " (" + reason + ")");
 }
 
-}  // namespace dmx
+}  // namespace dmx::contract

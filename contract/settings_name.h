@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace dmx {
+namespace dmx::contract {
 
 // Empty when `application` and `section` can address stored settings; otherwise why not:
 // either contains a NUL, or has an empty part (it is empty, or starts or ends with a backslash,
@@ -17,4 +17,4 @@ std::string UnstorableSettingsName(const std::string& application, const std::st
                                               const std::string& section,
                                               const std::string& reason);
 
-}  // namespace dmx
+}  // namespace dmx::contract

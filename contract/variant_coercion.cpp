@@ -11,7 +11,7 @@
 #include "base/runtime_error.h"
 #include "platform/bstr_text.h"
 
-namespace dmx {
+namespace dmx::contract {
 namespace {
 
 // An argument read once, references followed: the value in the form the conversions know,
@@ -116,8 +116,8 @@ Scalar ReadScalar(const VARIANT& argument) {
   }
 }
 
-HRESULT FromRuntimeError(const RuntimeError& error) {
-  return error.Number() == error::kOverflow ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
+HRESULT FromRuntimeError(const base::RuntimeError& error) {
+  return error.Number() == base::error::kOverflow ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
 }
 
 // Currency to the nearest whole unit, halves to the even neighbour.
@@ -132,7 +132,7 @@ std::int64_t CurrencyToInteger(std::int64_t scaled) {
 // Up to `significantDigits` digits without trailing zeros, very large and small values with an
 // exponent ("1.5", "1E+20"). to_chars ignores the process's C locale, so the only decimal
 // separator in the text is the user's.
-std::string FormatDouble(double value, int significantDigits, const NumberFormat& format) {
+std::string FormatDouble(double value, int significantDigits, const base::NumberFormat& format) {
   char buffer[64];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
                                  significantDigits);
@@ -148,7 +148,7 @@ std::string FormatDouble(double value, int significantDigits, const NumberFormat
 
 // Whole units, then up to four places without trailing zeros. The text is only ever appended
 // to: g++ 12 at -O3 warns (-Wrestrict) on a one-character literal put in front of a string.
-std::string FormatCurrency(std::int64_t scaled, const NumberFormat& format) {
+std::string FormatCurrency(std::int64_t scaled, const base::NumberFormat& format) {
   const bool negative = scaled < 0;
   const std::uint64_t magnitude =
       negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
@@ -164,8 +164,8 @@ std::string FormatCurrency(std::int64_t scaled, const NumberFormat& format) {
   return text;
 }
 
-NumberFormat UserFormat(const NumberFormatSource& source) {
-  return source ? source() : NumberFormat{};
+base::NumberFormat UserFormat(const NumberFormatSource& source) {
+  return source ? source() : base::NumberFormat{};
 }
 
 // The conversions write `out` only when they succeed; each asks for the user's format only
@@ -196,10 +196,10 @@ struct ToInt32 {
   HRESULT operator()(Boolean boolean) const { return Store(boolean.value); }
   HRESULT operator()(Text text) const {
     // A platform that cannot give the format fails the call with its own error.
-    const NumberFormat userFormat = UserFormat(format);
+    const base::NumberFormat userFormat = UserFormat(format);
     try {
-      return Store(TextToInt32(BstrToUtf8(text.value), userFormat));
-    } catch (const RuntimeError& error) {
+      return Store(TextToInt32(platform::BstrToUtf8(text.value), userFormat));
+    } catch (const base::RuntimeError& error) {
       return FromRuntimeError(error);
     }
   }
@@ -213,7 +213,7 @@ struct ToInt32 {
   HRESULT FromDouble(double value) const {
     try {
       return Store(DoubleToInt32(value));
-    } catch (const RuntimeError& error) {
+    } catch (const base::RuntimeError& error) {
       return FromRuntimeError(error);
     }
   }
@@ -235,7 +235,9 @@ struct ToString {
   }
   HRESULT operator()(Boolean boolean) const { return Store(boolean.value != 0 ? "True" : "False"); }
   // Texts are names the host gives (Init's): kept apart exactly, lone surrogates included.
-  HRESULT operator()(Text text) const { return Store(BstrToUtf8KeepingSurrogates(text.value)); }
+  HRESULT operator()(Text text) const {
+    return Store(platform::BstrToUtf8KeepingSurrogates(text.value));
+  }
   HRESULT operator()(Refused refused) const { return refused.status; }
 
  private:
@@ -261,4 +263,4 @@ HRESULT CoerceToString(const VARIANT& argument, const NumberFormatSource& format
   return std::visit(ToString{format, out}, ReadScalar(argument));
 }
 
-}  // namespace dmx
+}  // namespace dmx::contract

@@ -13,10 +13,10 @@
 #include "base/com.h"
 #include "contract/numeric_text.h"
 
-namespace dmx {
+namespace dmx::contract {
 
 // `format` is asked only when the conversion needs the user's separators.
-using NumberFormatSource = std::function<NumberFormat()>;
+using NumberFormatSource = std::function<base::NumberFormat()>;
 
 HRESULT CoerceToInt32(const VARIANT& argument, const NumberFormatSource& format, std::int32_t& out);
 HRESULT CoerceToString(const VARIANT& argument, const NumberFormatSource& format, std::string& out);
@@ -24,4 +24,4 @@ HRESULT CoerceToString(const VARIANT& argument, const NumberFormatSource& format
 // The missing-argument marker hosts pass for an omitted optional argument.
 bool IsMissingArgument(const VARIANT& argument);
 
-}  // namespace dmx
+}  // namespace dmx::contract

@@ -14,6 +14,7 @@
 #include "contract/member_table.h"
 #include "platform/automation_functions.h"
 
+namespace dmx::fuzz {
 namespace {
 
 // Reads the input front to back; past its end everything is zero.
@@ -35,7 +36,7 @@ class Input {
 };
 
 // Raises what the input asks for, after the call arrived.
-class ThrowingDriver final : public dmx::OutputDriver {
+class ThrowingDriver final : public contract::OutputDriver {
  public:
   bool Disable() override { return Enter(); }
   bool Enable() override { return Enter(); }
@@ -51,9 +52,9 @@ class ThrowingDriver final : public dmx::OutputDriver {
   bool Enter() {
     switch (raise) {
       case 1:
-        throw dmx::Overflow();
+        throw base::Overflow();
       case 2:
-        throw dmx::RuntimeError(0x7FFFFFFF, "odd number");
+        throw base::RuntimeError(0x7FFFFFFF, "odd number");
       case 3:
         throw std::bad_alloc();
       case 4:
@@ -139,9 +140,7 @@ class Arguments {
   std::vector<BSTR> strings_;
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int TestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in(data, size);
   const std::uint8_t memberByte = in.Byte();
   const DISPID member = memberByte < 0xF0 ? 0x60030000 + memberByte % 9 : memberByte - 0x100;
@@ -158,11 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<DISPID> named;
   for (UINT i = 0; i < namedCount; ++i) named.push_back(static_cast<std::int8_t>(in.Byte()) % 5);
 
-  const dmx::DispatchContext context{
-      dmx::OutputDriverMembers(german ? dmx::ChannelParameterNames::kChannelVALUE
-                                      : dmx::ChannelParameterNames::kLowerCase),
+  const contract::DispatchContext context{
+      contract::OutputDriverMembers(german ? contract::ChannelParameterNames::kChannelVALUE
+                                           : contract::ChannelParameterNames::kLowerCase),
       "Scenara", [german] {
-        return german ? dmx::NumberFormat{",", "."} : dmx::NumberFormat{};
+        return german ? base::NumberFormat{",", "."} : base::NumberFormat{};
       }};
   DISPPARAMS params{rgvarg.empty() ? nullptr : rgvarg.data(),
                     named.empty() ? nullptr : named.data(), count, namedCount};
@@ -175,8 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string before = arguments.Snapshot();
   HRESULT hr = S_OK;
   try {
-    hr = dmx::DispatchInvoke(context, driver, member, IID_NULL, flags, &params, &result, &exception,
-                             &argumentError);
+    hr = contract::DispatchInvoke(context, driver, member, IID_NULL, flags, &params, &result,
+                                  &exception, &argumentError);
   } catch (...) {
     std::abort();  // nothing may escape to the host
   }
@@ -191,4 +190,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SysFreeString(exception.bstrDescription);
   (void)in.Empty();
   return 0;
+}
+
+}  // namespace
+}  // namespace dmx::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return dmx::fuzz::TestOneInput(data, size);
 }

@@ -12,25 +12,28 @@
 #include "tools/dmxnode/poll_tracker.h"
 #include "tools/dmxnode/universe_relay.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace dmx::fuzz {
+namespace {
+
+int TestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const bool accepted = (data[0] & 1) != 0;
   const bool polled = (data[0] & 2) != 0;
   const std::span<const std::uint8_t> bytes(data + 1, size - 1);
 
-  std::optional<dmx::node::Levels> forwarded;
-  dmx::node::UniverseRelay relay([&](const dmx::node::Levels& levels) { forwarded = levels; });
+  std::optional<dmxnode::Levels> forwarded;
+  dmxnode::UniverseRelay relay([&](const dmxnode::Levels& levels) { forwarded = levels; });
   relay.LinkUp();
-  dmx::node::PollTracker tracker({"127.0.0.1"}, std::chrono::milliseconds(100));
-  const dmx::mon::Endpoint sender{polled ? "127.0.0.1" : "127.0.0.2", 4000};
-  const auto now = dmx::node::PollTracker::Clock::now();
+  dmxnode::PollTracker tracker({"127.0.0.1"}, std::chrono::milliseconds(100));
+  const tools::Endpoint sender{polled ? "127.0.0.1" : "127.0.0.2", 4000};
+  const auto now = dmxnode::PollTracker::Clock::now();
 
-  const dmx::node::IncomingDatagram datagram = dmx::node::SortDatagram(bytes, accepted, polled);
+  const dmxnode::IncomingDatagram datagram = dmxnode::SortDatagram(bytes, accepted, polled);
   switch (datagram.kind) {
-    case dmx::node::DatagramKind::kIgnored:
+    case dmxnode::DatagramKind::kIgnored:
       if (accepted) std::abort();
       break;
-    case dmx::node::DatagramKind::kFrame:
+    case dmxnode::DatagramKind::kFrame:
       if (!accepted || bytes.size() != 521) std::abort();
       relay.Offer(datagram.frame.levels);
       if (!forwarded || !std::equal(forwarded->begin(), forwarded->end(), bytes.begin() + 9)) {
@@ -38,15 +41,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       tracker.FrameFrom(sender, now);
       break;
-    case dmx::node::DatagramKind::kPollAnswer:
+    case dmxnode::DatagramKind::kPollAnswer:
       if (!accepted || !polled || bytes.size() < 4) std::abort();
       tracker.AnswerFrom(sender, datagram.answer, now);
       break;
-    case dmx::node::DatagramKind::kMalformed:
+    case dmxnode::DatagramKind::kMalformed:
       if (!accepted || datagram.frame.problem.empty()) std::abort();
       break;
   }
   tracker.Due(now + std::chrono::seconds(1));
   tracker.TakeNotes();
   return 0;
+}
+
+}  // namespace
+}  // namespace dmx::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return dmx::fuzz::TestOneInput(data, size);
 }

@@ -9,6 +9,7 @@
 #include "base/runtime_error.h"
 #include "contract/numeric_text.h"
 
+namespace dmx::fuzz {
 namespace {
 
 struct Outcome {
@@ -20,31 +21,29 @@ template <typename Convert>
 Outcome Run(Convert&& convert) {
   try {
     return {convert(), 0};
-  } catch (const dmx::RuntimeError& error) {
-    if (error.Number() != dmx::error::kOverflow && error.Number() != dmx::error::kTypeMismatch) {
+  } catch (const base::RuntimeError& error) {
+    if (error.Number() != base::error::kOverflow && error.Number() != base::error::kTypeMismatch) {
       std::abort();
     }
     return {0, error.Number()};
   }
 }
 
-const dmx::NumberFormat kFormats[] = {
+const base::NumberFormat kFormats[] = {
     {".", ","}, {",", "."}, {",", "\xE2\x80\xAF"},  // a group separator of three bytes
     {".", ""},  {"", ","},  {".", "."},             // degenerate, but must not crash
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int TestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const dmx::NumberFormat& format = kFormats[data[0] % std::size(kFormats)];
+  const base::NumberFormat& format = kFormats[data[0] % std::size(kFormats)];
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  const std::optional<dmx::NumericValue> parsed = dmx::ParseNumericText(text, format);
-  const Outcome int32 = Run([&] { return dmx::TextToInt32(text, format); });
-  const Outcome byte = Run([&] { return dmx::TextToByte(text, format); });
-  const bool numeric = dmx::IsNumericText(text, format);
-  const double literal = dmx::ReadNumberLiteral(text);
+  const std::optional<contract::NumericValue> parsed = contract::ParseNumericText(text, format);
+  const Outcome int32 = Run([&] { return contract::TextToInt32(text, format); });
+  const Outcome byte = Run([&] { return contract::TextToByte(text, format); });
+  const bool numeric = contract::IsNumericText(text, format);
+  const double literal = contract::ReadNumberLiteral(text);
 
   if (!parsed) {
     if (int32.error != 13 || byte.error != 13 || numeric) std::abort();
@@ -87,4 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool longer = hexadecimal ? digits > 4 : digits > 6 || parsed->literalBits > 0xFFFF;
   if (longer && int32.error == 0 && literal != static_cast<double>(int32.value)) std::abort();
   return 0;
+}
+
+}  // namespace
+}  // namespace dmx::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return dmx::fuzz::TestOneInput(data, size);
 }

@@ -13,9 +13,10 @@
 #include "netout/poll_responder.h"
 #include "platform/platform.h"
 
+namespace dmx::fuzz {
 namespace {
 
-class DatagramSocket final : public dmx::UdpSocket {
+class DatagramSocket final : public platform::UdpSocket {
  public:
   void SetRemoteHost(const std::string& host) override { remoteHost_ = host; }
   std::string RemoteHost() const override { return remoteHost_; }
@@ -42,24 +43,25 @@ class DatagramSocket final : public dmx::UdpSocket {
 };
 
 // Only the socket is ever asked for.
-class SocketOnlyPlatform final : public dmx::Platform {
+class SocketOnlyPlatform final : public platform::Platform {
  public:
-  dmx::SettingsStore& Settings() override { std::abort(); }
-  dmx::UiService& Ui() override { std::abort(); }
-  dmx::NumberFormat UserNumberFormat() override { return {}; }
-  std::unique_ptr<dmx::UdpSocket> CreateUdpSocket(const dmx::UdpSocketSettings&,
-                                                  dmx::UdpSocket::ReceiveHandler) override {
+  platform::SettingsStore& Settings() override { std::abort(); }
+  platform::UiService& Ui() override { std::abort(); }
+  base::NumberFormat UserNumberFormat() override { return {}; }
+  std::unique_ptr<platform::UdpSocket> CreateUdpSocket(
+      const platform::UdpSocketSettings&, platform::UdpSocket::ReceiveHandler) override {
     auto made = std::make_unique<DatagramSocket>();
     socket = made.get();
     return made;
   }
-  std::unique_ptr<dmx::PeriodicTimer> CreateTimer(std::uint32_t, std::function<void()>) override {
+  std::unique_ptr<platform::PeriodicTimer> CreateTimer(std::uint32_t,
+                                                       std::function<void()>) override {
     std::abort();
   }
-  dmx::LibraryLoader& Libraries() override { std::abort(); }
-  dmx::DeviceDrivers& Drivers() override { std::abort(); }
-  dmx::Clock& Time() override { std::abort(); }
-  dmx::ModuleFiles& Files() override { std::abort(); }
+  platform::LibraryLoader& Libraries() override { std::abort(); }
+  platform::DeviceDrivers& Drivers() override { std::abort(); }
+  platform::Clock& Time() override { std::abort(); }
+  platform::ModuleFiles& Files() override { std::abort(); }
   void Trace(const std::string&) override {}
 
   DatagramSocket* socket = nullptr;
@@ -69,13 +71,11 @@ bool Equals(const std::vector<std::uint8_t>& sent, std::span<const std::uint8_t>
   return sent.size() == expected.size() && std::equal(sent.begin(), sent.end(), expected.begin());
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int TestOneInput(const std::uint8_t* data, std::size_t size) {
   static SocketOnlyPlatform platform;
-  static dmx::net::NetModule module(platform);
+  static netout::NetModule module(platform);
   if (size > 65507) return -1;  // no UDP datagram is longer
-  dmx::net::frmMain& form = module.FrmMain();
+  netout::frmMain& form = module.FrmMain();
   DatagramSocket& socket = *platform.socket;
   socket.pending = std::span(data, size);
   socket.replies.clear();
@@ -89,10 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (socket.replies.size() != 1) std::abort();
   const bool acknowledge = size < 5 || data[4] == 0;
-  if (acknowledge ? !Equals(socket.replies[0], dmx::net::kAcknowledgement)
-                  : !Equals(socket.replies[0], dmx::net::kPollReply)) {
+  if (acknowledge ? !Equals(socket.replies[0], netout::kAcknowledgement)
+                  : !Equals(socket.replies[0], netout::kPollReply)) {
     std::abort();
   }
   if (socket.replies[0].size() != (acknowledge ? 6u : 28u)) std::abort();
   return 0;
+}
+
+}  // namespace
+}  // namespace dmx::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return dmx::fuzz::TestOneInput(data, size);
 }

@@ -17,20 +17,21 @@
 #include "platform/key_file/key_file.h"
 #include "platform/posix/key_file_settings_store.h"
 
+namespace dmx::fuzz {
 namespace {
 
 // The key file settings store without its file: one application's parsed contents.
-class ParsedSettings final : public dmx::SettingsStore {
+class ParsedSettings final : public platform::SettingsStore {
  public:
   explicit ParsedSettings(GKeyFile* file) : file_(file) {}
 
   std::string Read(const std::string&, const std::string& section, const std::string& key,
                    const std::string& defaultValue) override {
-    return dmx::posix::ReadSetting(file_, section, key, defaultValue, "input");
+    return posix::ReadSetting(file_, section, key, defaultValue, "input");
   }
   void Save(const std::string&, const std::string& section, const std::string& key,
             const std::string& value) override {
-    dmx::posix::SetSetting(file_, section, key, value);
+    posix::SetSetting(file_, section, key, value);
   }
 
  private:
@@ -42,17 +43,17 @@ template <typename Read>
 std::string Outcome(Read&& read) {
   try {
     return "value " + read();
-  } catch (const dmx::RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     const std::int32_t n = error.Number();
-    if (n != dmx::error::kPathFileAccess && n != dmx::error::kTypeMismatch &&
-        n != dmx::error::kOverflow) {
+    if (n != base::error::kPathFileAccess && n != base::error::kTypeMismatch &&
+        n != base::error::kOverflow) {
       std::abort();
     }
     return "error " + std::to_string(n);
   }
 }
 
-std::vector<std::string> CardSettings(dmx::PluginSettings& settings) {
+std::vector<std::string> CardSettings(contract::PluginSettings& settings) {
   return {
       Outcome([&] {
         return std::to_string(settings.ReadByte("Host", "Veltrano.out", "CardType", "1"));
@@ -66,20 +67,44 @@ std::vector<std::string> CardSettings(dmx::PluginSettings& settings) {
   };
 }
 
-std::string RemoteHost(dmx::PluginSettings& settings) {
+std::string RemoteHost(contract::PluginSettings& settings) {
   return Outcome(
       [&] { return settings.ReadText("Host", "Scenara.out", "RemoteHost", "127.0.0.1"); });
 }
 
-dmx::posix::KeyFilePtr ParseSaved(const std::string& bytes) {
+key_file::KeyFilePtr ParseSaved(const std::string& bytes) {
   try {
-    return dmx::posix::ParseKeyFile(bytes, "saved");
-  } catch (const dmx::RuntimeError&) {
+    return key_file::ParseKeyFile(bytes, "saved");
+  } catch (const base::RuntimeError&) {
     std::abort();  // a save wrote what cannot be read back
   }
 }
 
+int TestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  key_file::KeyFilePtr file;
+  try {
+    file = key_file::ParseKeyFile(bytes, "input");
+  } catch (const base::RuntimeError& error) {
+    if (error.Number() != base::error::kPathFileAccess) std::abort();
+    return 0;
+  }
+  ParsedSettings store(file.get());
+  contract::PluginSettings settings(store, base::NumberFormat{});
+  const std::vector<std::string> card = CardSettings(settings);
+  RemoteHost(settings);
+  settings.SaveText("Host", "Scenara.out", "RemoteHost", "10.0.0.1");
+
+  key_file::KeyFilePtr saved = ParseSaved(key_file::KeyFileText(file.get()));
+  ParsedSettings savedStore(saved.get());
+  contract::PluginSettings savedSettings(savedStore, base::NumberFormat{});
+  if (CardSettings(savedSettings) != card) std::abort();
+  if (RemoteHost(savedSettings) != "value 10.0.0.1") std::abort();
+  return 0;
+}
+
 }  // namespace
+}  // namespace dmx::fuzz
 
 // GLib's slice allocator keeps freed blocks for reuse, so a run's allocations and frees do not
 // match and libFuzzer searches the whole heap for a leak after nearly every run, which makes it
@@ -94,24 +119,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  dmx::posix::KeyFilePtr file;
-  try {
-    file = dmx::posix::ParseKeyFile(bytes, "input");
-  } catch (const dmx::RuntimeError& error) {
-    if (error.Number() != dmx::error::kPathFileAccess) std::abort();
-    return 0;
-  }
-  ParsedSettings store(file.get());
-  dmx::PluginSettings settings(store, dmx::NumberFormat{});
-  const std::vector<std::string> card = CardSettings(settings);
-  RemoteHost(settings);
-  settings.SaveText("Host", "Scenara.out", "RemoteHost", "10.0.0.1");
-
-  dmx::posix::KeyFilePtr saved = ParseSaved(dmx::posix::KeyFileText(file.get()));
-  ParsedSettings savedStore(saved.get());
-  dmx::PluginSettings savedSettings(savedStore, dmx::NumberFormat{});
-  if (CardSettings(savedSettings) != card) std::abort();
-  if (RemoteHost(savedSettings) != "value 10.0.0.1") std::abort();
-  return 0;
+  return dmx::fuzz::TestOneInput(data, size);
 }

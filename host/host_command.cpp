@@ -16,7 +16,7 @@ std::string HexStatus(std::int32_t status) {
 }
 
 int Fail(int status, const std::string& message) {
-  const std::string line = "dmxhost: " + PrintableText(message) + "\n";
+  const std::string line = "dmxhost: " + base::PrintableText(message) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   return status;
 }
@@ -81,8 +81,9 @@ void ReportRegistration(bool registered, const std::vector<std::string>& progIds
                         const std::string& file) {
   const std::string done = registered ? "registered " : "unregistered ";
   std::string lines;
-  if (progIds.empty()) lines = PrintableText(done + file) + "\n";
-  for (const auto& progId : progIds) lines += PrintableText(done + progId + " from " + file) + "\n";
+  if (progIds.empty()) lines = base::PrintableText(done + file) + "\n";
+  for (const auto& progId : progIds)
+    lines += base::PrintableText(done + progId + " from " + file) + "\n";
   std::fwrite(lines.data(), 1, lines.size(), stdout);
 }
 

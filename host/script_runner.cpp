@@ -44,10 +44,10 @@ std::string DescribeOutcome(const client::CallResult& call) {
 }  // namespace
 
 std::string DescribeCall(const std::string& member, const client::CallResult& call) {
-  return PrintableText(member + " -> " + DescribeOutcome(call));
+  return base::PrintableText(member + " -> " + DescribeOutcome(call));
 }
 
-ScriptRunner::ScriptRunner(const CLSID& classId, ComPtr<IDispatch> first, std::FILE* output)
+ScriptRunner::ScriptRunner(const CLSID& classId, base::ComPtr<IDispatch> first, std::FILE* output)
     : classId_(classId), output_(output) {
   instances_.push_back(std::move(first));
 }
@@ -66,7 +66,7 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
         throw std::runtime_error("line " + std::to_string(line.lineNumber) + ": " + error.what());
       }
     } else if (std::holds_alternative<NewStatement>(statement)) {
-      ComPtr<IDispatch> instance;
+      base::ComPtr<IDispatch> instance;
       HRESULT hr = client::CreateObject(classId_, instance);
       if (FAILED(hr)) {
         throw std::runtime_error("line " + std::to_string(line.lineNumber) +
@@ -81,7 +81,7 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
     } else if (const auto* dialog = std::get_if<DialogStatement>(&statement)) {
       AnswerNextDialogClose(dialog->values, dialog->holdMs);
     } else if (const auto* say = std::get_if<SayStatement>(&statement)) {
-      PrintLine(PrintableText(say->text));
+      PrintLine(base::PrintableText(say->text));
     } else if (const auto* explain = std::get_if<ExplainStatement>(&statement)) {
       Explain(*explain);
     } else if (const auto* quiet = std::get_if<QuietStatement>(&statement)) {
@@ -109,7 +109,7 @@ void ScriptRunner::Explain(const ExplainStatement& explain) {
     return;
   }
   explainedBy_ = explain.errorNumber;
-  PrintLine(PrintableText(explain.text));
+  PrintLine(base::PrintableText(explain.text));
 }
 
 void ScriptRunner::PrintLine(const std::string& text) {

@@ -23,7 +23,7 @@ std::string DescribeCall(const std::string& member, const client::CallResult& ca
 class ScriptRunner {
  public:
   // `classId` names the class every @new creates; `first` is the first instance.
-  ScriptRunner(const CLSID& classId, ComPtr<IDispatch> first, std::FILE* output);
+  ScriptRunner(const CLSID& classId, base::ComPtr<IDispatch> first, std::FILE* output);
   ScriptRunner(const ScriptRunner&) = delete;
   ScriptRunner& operator=(const ScriptRunner&) = delete;
 
@@ -36,7 +36,7 @@ class ScriptRunner {
   void PrintLine(const std::string& text);
 
   CLSID classId_;
-  std::vector<ComPtr<IDispatch>> instances_;
+  std::vector<base::ComPtr<IDispatch>> instances_;
   std::size_t current_ = 0;
   std::FILE* output_;
   bool quiet_ = false;

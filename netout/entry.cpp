@@ -4,10 +4,10 @@
 #include "netout/identity.h"
 #include "netout/net_module.h"
 
-namespace dmx {
+namespace dmx::contract {
 
 InProcessServer& ThisServer() {
-  return PluginServer<net::NetModule>(net::kIdentity);
+  return PluginServer<netout::NetModule>(netout::kIdentity);
 }
 
-}  // namespace dmx
+}  // namespace dmx::contract

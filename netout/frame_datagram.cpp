@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dmx::net {
+namespace dmx::netout {
 
 Frame NewFrame() {
   Frame frame{};
@@ -14,4 +14,4 @@ void FillFrame(const Universe& universe, Frame& frame) {
   std::copy(universe.begin() + 1, universe.end(), frame.begin() + kFrameHeaderSize);
 }
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace dmx::net {
+namespace dmx::netout {
 
 inline constexpr std::size_t kUniverseSize = 513;  // index = channel number, 0 never sent
 inline constexpr std::size_t kFrameHeaderSize = 9;
@@ -23,4 +23,4 @@ Frame NewFrame();
 // Copies channels 1..512 of `universe` behind the header; the header is left as it is.
 void FillFrame(const Universe& universe, Frame& frame);
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

@@ -6,11 +6,12 @@
 #include "netout/net_module.h"
 #include "netout/poll_responder.h"
 
-namespace dmx::net {
+namespace dmx::netout {
 
 frmMain::frmMain(NetModule& module) {
   wskDMX_ = module.Services().CreateUdpSocket(
-      UdpSocketSettings{}, [this](std::int32_t bytesTotal) { wskDMX_DataArrival(bytesTotal); });
+      platform::UdpSocketSettings{},
+      [this](std::int32_t bytesTotal) { wskDMX_DataArrival(bytesTotal); });
 }
 
 std::string frmMain::GetStringFromBytes(std::span<const std::uint8_t> data, std::int32_t Offset,
@@ -18,9 +19,9 @@ std::string frmMain::GetStringFromBytes(std::span<const std::uint8_t> data, std:
   std::string result;
   for (std::int64_t i = 0; i <= length; ++i) {
     std::int64_t position = Offset + i;
-    if (position > INT32_MAX) throw Overflow();
+    if (position > INT32_MAX) throw base::Overflow();
     if (position < 0 || static_cast<std::uint64_t>(position) >= data.size()) {
-      throw SubscriptOutOfRange();
+      throw base::SubscriptOutOfRange();
     }
     result.push_back(static_cast<char>(data[static_cast<std::size_t>(position)]));
   }
@@ -36,4 +37,4 @@ void frmMain::wskDMX_DataArrival(std::int32_t bytesTotal) {
   wskDMX().SendToSender(PollAnswer(buffer[4]));
 }
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

@@ -8,7 +8,7 @@
 
 #include "platform/udp_socket.h"
 
-namespace dmx::net {
+namespace dmx::netout {
 
 class NetModule;
 
@@ -16,7 +16,7 @@ class frmMain {
  public:
   explicit frmMain(NetModule& module);
 
-  UdpSocket& wskDMX() { return *wskDMX_; }
+  platform::UdpSocket& wskDMX() { return *wskDMX_; }
 
   // The characters with the codes data[Offset] .. data[Offset + length] (length + 1 of them),
   // one byte each. Raises 9 for a position outside `data`.
@@ -27,7 +27,7 @@ class frmMain {
   void wskDMX_DataArrival(std::int32_t bytesTotal);
 
  private:
-  std::unique_ptr<UdpSocket> wskDMX_;
+  std::unique_ptr<platform::UdpSocket> wskDMX_;
 };
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

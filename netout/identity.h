@@ -3,14 +3,14 @@
 
 #include "contract/server_identity.h"
 
-namespace dmx::net {
+namespace dmx::netout {
 
-inline constexpr ServerIdentity kIdentity{
+inline constexpr contract::ServerIdentity kIdentity{
     .classId = {0x923C80A2, 0x5A37, 0x449F, {0x90, 0xF0, 0x9D, 0xE7, 0xBD, 0x26, 0x56, 0xA1}},
     .interfaceId = {0xF7D8CF81, 0xD637, 0x4237, {0xB5, 0xF5, 0x70, 0x29, 0x71, 0x4E, 0x6F, 0xBD}},
     .libraryId = {0xFAF93559, 0x1463, 0x4469, {0x85, 0x62, 0xC7, 0x6E, 0x48, 0x24, 0x16, 0x84}},
     .typeLibraryName = "Scenara",
-    .parameterNames = ChannelParameterNames::kLowerCase,
+    .parameterNames = contract::ChannelParameterNames::kLowerCase,
 };
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

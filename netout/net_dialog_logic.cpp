@@ -3,13 +3,13 @@
 #include "netout/frm_main.h"
 #include "netout/net_module.h"
 
-namespace dmx::net {
+namespace dmx::netout {
 
-const FormDescription& NetDialogLogic::Description() {
-  static const FormDescription form = [] {
-    FormDescription f{
+const platform::FormDescription& NetDialogLogic::Description() {
+  static const platform::FormDescription form = [] {
+    platform::FormDescription f{
         .name = "frmConfig", .caption = "Konfiguration", .clientWidth = 3975, .clientHeight = 495};
-    f.controls.push_back({.kind = ControlKind::kLabel,
+    f.controls.push_back({.kind = platform::ControlKind::kLabel,
                           .name = "Label1",
                           .caption = "Adresse des Scenara-Rechners:",
                           .left = 120,
@@ -17,7 +17,7 @@ const FormDescription& NetDialogLogic::Description() {
                           .width = 2295,
                           .height = 255,
                           .tabIndex = 0});
-    f.controls.push_back({.kind = ControlKind::kTextBox,
+    f.controls.push_back({.kind = platform::ControlKind::kTextBox,
                           .name = "txtIP",
                           .left = 2520,
                           .top = 120,
@@ -31,11 +31,11 @@ const FormDescription& NetDialogLogic::Description() {
   return form;
 }
 
-void NetDialogLogic::Load(FormControls& controls) {
+void NetDialogLogic::Load(platform::FormControls& controls) {
   controls.SetText("txtIP", module_.FrmMain().wskDMX().RemoteHost());
 }
 
-bool NetDialogLogic::Unload(FormControls& controls) {
+bool NetDialogLogic::Unload(platform::FormControls& controls) {
   // Closing and setting the host run before the error handler: their failures are not caught.
   module_.FrmMain().wskDMX().Close();
   module_.FrmMain().wskDMX().SetRemoteHost(controls.Text("txtIP"));
@@ -43,4 +43,4 @@ bool NetDialogLogic::Unload(FormControls& controls) {
   return true;
 }
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

@@ -4,22 +4,22 @@
 
 #include "platform/ui_service.h"
 
-namespace dmx::net {
+namespace dmx::netout {
 
 class NetModule;
 
-class NetDialogLogic final : public DialogLogic {
+class NetDialogLogic final : public platform::DialogLogic {
  public:
   explicit NetDialogLogic(NetModule& module) : module_(module) {}
 
   // The window: its caption, size and controls.
-  static const FormDescription& Description();
+  static const platform::FormDescription& Description();
 
-  void Load(FormControls& controls) override;
-  bool Unload(FormControls& controls) override;
+  void Load(platform::FormControls& controls) override;
+  bool Unload(platform::FormControls& controls) override;
 
  private:
   NetModule& module_;
 };
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

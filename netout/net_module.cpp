@@ -5,9 +5,9 @@
 #include "netout/frm_main.h"
 #include "netout/net_dialog_logic.h"
 
-namespace dmx::net {
+namespace dmx::netout {
 
-NetModule::NetModule(Platform& platform) : platform_(platform), frame_(NewFrame()) {}
+NetModule::NetModule(platform::Platform& platform) : platform_(platform), frame_(NewFrame()) {}
 
 NetModule::~NetModule() = default;
 
@@ -16,23 +16,23 @@ frmMain& NetModule::FrmMain() {
   return *frmMain_;
 }
 
-frmConfig& NetModule::FrmConfig() {
+contract::frmConfig& NetModule::FrmConfig() {
   if (!frmConfig_) {
-    frmConfig_ = std::make_unique<frmConfig>(Services().Ui(), NetDialogLogic::Description(),
-                                             std::make_unique<NetDialogLogic>(*this));
+    frmConfig_ = std::make_unique<contract::frmConfig>(
+        Services().Ui(), NetDialogLogic::Description(), std::make_unique<NetDialogLogic>(*this));
   }
   return *frmConfig_;
 }
 
 void NetModule::ShowSocketError() {
-  Services().Ui().ShowMessageBox(kSocketErrorText, kDisplayName, MessageIcon::kCritical);
+  Services().Ui().ShowMessageBox(kSocketErrorText, kDisplayName, platform::MessageIcon::kCritical);
 }
 
 void NetModule::EnableSending() {
   SendEnabled = true;
   bool open = true;
   try {
-    open = FrmMain().wskDMX().State() == UdpSocket::kClosed;
+    open = FrmMain().wskDMX().State() == platform::UdpSocket::kClosed;
   } catch (...) {
     // Carries on with the open attempt, as after a closed state.
     ShowSocketError();
@@ -52,8 +52,8 @@ void NetModule::EnableSending() {
 }
 
 bool NetModule::SetChannel(std::int32_t channel, std::int32_t value) {
-  if (channel < 0 || channel > 512) throw SubscriptOutOfRange();
-  if (value < 0 || value > 255) throw Overflow();
+  if (channel < 0 || channel > 512) throw base::SubscriptOutOfRange();
+  if (value < 0 || value > 255) throw base::Overflow();
   UniverseBuffer[static_cast<std::size_t>(channel)] = static_cast<std::uint8_t>(value);
   if (!SendEnabled) return false;
   FillFrame(UniverseBuffer, frame_);
@@ -61,4 +61,4 @@ bool NetModule::SetChannel(std::int32_t channel, std::int32_t value) {
   return true;
 }
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

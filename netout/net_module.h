@@ -11,7 +11,7 @@
 #include "netout/frame_datagram.h"
 #include "platform/platform.h"
 
-namespace dmx::net {
+namespace dmx::netout {
 
 class frmMain;
 
@@ -19,14 +19,14 @@ inline constexpr const char* kSocketErrorText = "Fehler beim Öffnen der Winsock
 inline constexpr const char* kDisplayName = "Scenara Interface";
 
 // Its frmMain owns the socket wskDMX.
-class NetModule final : public PluginModule {
+class NetModule final : public contract::PluginModule {
  public:
-  explicit NetModule(Platform& platform);
+  explicit NetModule(platform::Platform& platform);
   ~NetModule() override;
 
-  Platform& Services() override { return platform_; }
+  platform::Platform& Services() override { return platform_; }
   std::string_view DisplayName() const override { return kDisplayName; }
-  frmConfig& FrmConfig() override;
+  contract::frmConfig& FrmConfig() override;
   // The hidden form, created on first use and kept until the module goes.
   frmMain& FrmMain();
   bool HasFrmMain() const { return frmMain_ != nullptr; }
@@ -34,9 +34,9 @@ class NetModule final : public PluginModule {
   // The operations of the driver objects (net_operations.cpp).
   bool Disable() override;
   bool Enable() override;
-  void ReadSettings(PluginSettings& settings, const std::string& application,
+  void ReadSettings(contract::PluginSettings& settings, const std::string& application,
                     const std::string& myFilename) override;
-  void SaveSettings(PluginSettings& settings, const std::string& application,
+  void SaveSettings(contract::PluginSettings& settings, const std::string& application,
                     const std::string& myFilename) override;
   // Closes the socket.
   void Term() override;
@@ -55,10 +55,10 @@ class NetModule final : public PluginModule {
  private:
   void ShowSocketError();
 
-  Platform& platform_;
+  platform::Platform& platform_;
   std::unique_ptr<frmMain> frmMain_;
-  std::unique_ptr<frmConfig> frmConfig_;
+  std::unique_ptr<contract::frmConfig> frmConfig_;
   Frame frame_;  // reused by every send
 };
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

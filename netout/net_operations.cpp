@@ -2,7 +2,7 @@
 #include "netout/frm_main.h"
 #include "netout/net_module.h"
 
-namespace dmx::net {
+namespace dmx::netout {
 
 bool NetModule::Disable() {
   FrmMain().wskDMX().Close();
@@ -23,7 +23,7 @@ constexpr const char* kDefaultRemoteHost = "127.0.0.1";
 
 }  // namespace
 
-void NetModule::ReadSettings(PluginSettings& settings, const std::string& application,
+void NetModule::ReadSettings(contract::PluginSettings& settings, const std::string& application,
                              const std::string& myFilename) {
   std::string host = settings.ReadText(application, myFilename, kRemoteHostKey, kDefaultRemoteHost);
   FrmMain().wskDMX().SetRemoteHost(host);
@@ -33,10 +33,10 @@ void NetModule::Term() {
   FrmMain().wskDMX().Close();
 }
 
-void NetModule::SaveSettings(PluginSettings& settings, const std::string& application,
+void NetModule::SaveSettings(contract::PluginSettings& settings, const std::string& application,
                              const std::string& myFilename) {
   std::string host = FrmMain().wskDMX().RemoteHost();
   settings.SaveText(application, myFilename, kRemoteHostKey, host);
 }
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace dmx::net {
+namespace dmx::netout {
 
 inline constexpr std::array<std::uint8_t, 6> kAcknowledgement = {0x45, 0x53, 0x41,
                                                                  0x50, 0xFF, 0x00};
@@ -20,4 +20,4 @@ inline constexpr std::array<std::uint8_t, 28> kPollReply = {
 
 std::span<const std::uint8_t> PollAnswer(std::uint8_t replySelector);
 
-}  // namespace dmx::net
+}  // namespace dmx::netout

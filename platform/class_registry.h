@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace dmx {
+namespace dmx::platform {
 
 struct RegistryEntry {
   std::string key;   // a path with backslashes ("CLSID\{...}\InprocServer32")
@@ -43,4 +43,4 @@ class ClassRegistry {
 // The registry of the running user.
 ClassRegistry& UserClassRegistry();
 
-}  // namespace dmx
+}  // namespace dmx::platform

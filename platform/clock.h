@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace dmx {
+namespace dmx::platform {
 
 class Clock {
  public:
@@ -13,4 +13,4 @@ class Clock {
   virtual void Sleep(std::uint32_t milliseconds) = 0;
 };
 
-}  // namespace dmx
+}  // namespace dmx::platform

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-namespace dmx {
+namespace dmx::platform {
 
 class DeviceDrivers {
  public:
@@ -23,4 +23,4 @@ class DeviceDrivers {
   virtual bool Close(std::int32_t handle) = 0;
 };
 
-}  // namespace dmx
+}  // namespace dmx::platform

@@ -2,7 +2,7 @@
 
 #include "platform/ui_service.h"
 
-namespace dmx {
+namespace dmx::platform {
 
 FormControls::FormControls(const FormDescription& form)
     : form_(&form), texts_(form.controls.size()), values_(form.controls.size(), false) {
@@ -46,4 +46,4 @@ void FormControls::SetValueAt(std::size_t target, bool selected) {
   values_.at(target) = selected;
 }
 
-}  // namespace dmx
+}  // namespace dmx::platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace dmx {
+namespace dmx::platform {
 
 class ModuleFiles {
  public:
@@ -21,4 +21,4 @@ class ModuleFiles {
 // The full path of the library this code is linked into.
 std::string ThisModulePath();
 
-}  // namespace dmx
+}  // namespace dmx::platform

@@ -5,9 +5,9 @@
 // while the host may still be dispatching a message to the module's window.
 #pragma once
 
-namespace dmx {
+namespace dmx::platform {
 
 // Whether such a thread still runs (or has not yet let go of the module).
 bool ModuleThreadsRunning();
 
-}  // namespace dmx
+}  // namespace dmx::platform

@@ -24,7 +24,7 @@
 
 #include "base/runtime_error.h"
 
-namespace dmx {
+namespace dmx::platform {
 
 class OutsideLibrary {
  public:
@@ -56,9 +56,9 @@ class LibraryLoader {
   // The plug-in's folder, then the system's places; raises RuntimeError 48 when it is in neither.
   std::unique_ptr<OutsideLibrary> Load(const std::string& baseName) {
     auto library = TryLoad(baseName, LibrarySearch::kPluginFolderThenSystem);
-    if (!library) throw DllLoadError();
+    if (!library) throw base::DllLoadError();
     return library;
   }
 };
 
-}  // namespace dmx
+}  // namespace dmx::platform

@@ -1,7 +1,7 @@
 // A periodic timer on the host's thread: ticks never overlap and none arrives after Stop.
 #pragma once
 
-namespace dmx {
+namespace dmx::platform {
 
 class PeriodicTimer {
  public:
@@ -11,4 +11,4 @@ class PeriodicTimer {
   virtual bool Running() const = 0;
 };
 
-}  // namespace dmx
+}  // namespace dmx::platform

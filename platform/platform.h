@@ -16,7 +16,7 @@
 #include "platform/udp_socket.h"
 #include "platform/ui_service.h"
 
-namespace dmx {
+namespace dmx::platform {
 
 class Platform {
  public:
@@ -25,7 +25,7 @@ class Platform {
   virtual SettingsStore& Settings() = 0;
   virtual UiService& Ui() = 0;
   // The user's decimal and digit-grouping separators, for numeric text.
-  virtual NumberFormat UserNumberFormat() = 0;
+  virtual base::NumberFormat UserNumberFormat() = 0;
   virtual std::unique_ptr<UdpSocket> CreateUdpSocket(const UdpSocketSettings& settings,
                                                      UdpSocket::ReceiveHandler onReceive) = 0;
   virtual std::unique_ptr<PeriodicTimer> CreateTimer(std::uint32_t periodMilliseconds,
@@ -41,4 +41,4 @@ class Platform {
 // The platform of the system the plug-in was built for.
 std::unique_ptr<Platform> CreatePlatform();
 
-}  // namespace dmx
+}  // namespace dmx::platform

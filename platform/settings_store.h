@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace dmx {
+namespace dmx::platform {
 
 class SettingsStore {
  public:
@@ -19,4 +19,4 @@ class SettingsStore {
                     const std::string& key, const std::string& value) = 0;
 };
 
-}  // namespace dmx
+}  // namespace dmx::platform

@@ -5,7 +5,7 @@
 
 #include "base/com.h"
 
-namespace dmx {
+namespace dmx::platform {
 
 // Whether the system gives type and error information at all.
 bool SystemHasTypeInformation();
@@ -18,4 +18,4 @@ HRESULT LoadEmbeddedTypeInfo(REFIID interfaceId, ITypeInfo** typeInfo);
 // Records the failure `report` of a call on `interfaceId` as the thread's error information.
 void SetThreadErrorInfo(REFIID interfaceId, const EXCEPINFO& report);
 
-}  // namespace dmx
+}  // namespace dmx::platform

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace dmx {
+namespace dmx::platform {
 
 // The deadline after `deadline` for a tick handled at `now` (all in counter units, `period`
 // positive). Deadlines that `now` has already reached are skipped: a thread that was busy for
@@ -29,4 +29,4 @@ constexpr std::uint32_t MillisecondsUntil(std::int64_t deadline, std::int64_t no
   return milliseconds > 0xFFFFFFF ? 0xFFFFFFFu : static_cast<std::uint32_t>(milliseconds);
 }
 
-}  // namespace dmx
+}  // namespace dmx::platform

@@ -8,13 +8,13 @@
 
 #include "base/runtime_error.h"
 
-namespace dmx {
+namespace dmx::platform {
 
 // To be called inside a catch block with std::current_exception().
 inline std::string TickFailureText(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
-  } catch (const RuntimeError& failure) {
+  } catch (const base::RuntimeError& failure) {
     return "timer tick failed: error " + std::to_string(failure.Number()) + ": " + failure.Text();
   } catch (const std::exception& failure) {
     return std::string("timer tick failed: ") + failure.what();
@@ -23,4 +23,4 @@ inline std::string TickFailureText(const std::exception_ptr& error) {
   }
 }
 
-}  // namespace dmx
+}  // namespace dmx::platform

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-namespace dmx {
+namespace dmx::platform {
 
 struct UdpSocketSettings {
   std::string remoteHost = "127.0.0.1";
@@ -61,4 +61,4 @@ class UdpSocket {
   virtual void SendToSender(std::span<const std::uint8_t> datagram) = 0;
 };
 
-}  // namespace dmx
+}  // namespace dmx::platform

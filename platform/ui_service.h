@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace dmx {
+namespace dmx::platform {
 
 enum class MessageIcon { kInformation, kCritical };
 
@@ -89,4 +89,4 @@ class UiService {
   virtual void ShowDialog(const FormDescription& form, DialogLogic& logic) = 0;
 };
 
-}  // namespace dmx
+}  // namespace dmx::platform

@@ -15,6 +15,7 @@
 #include <cstring>
 #include "base/exports.h"
 
+namespace dmx::portio {
 namespace {
 
 constexpr std::uint32_t kLastPort = 0xFFFF;
@@ -36,16 +37,17 @@ bool MayAccessPorts() {
 }
 
 }  // namespace
+}  // namespace dmx::portio
 
 extern "C" {
 
 DMX_LIBRARY_EXPORT std::uint8_t DlPortReadPortUchar(std::uint32_t port) {
-  if (port > kLastPort || !MayAccessPorts()) return 0xFF;
+  if (port > dmx::portio::kLastPort || !dmx::portio::MayAccessPorts()) return 0xFF;
   return inb(static_cast<unsigned short>(port));
 }
 
 DMX_LIBRARY_EXPORT void DlPortWritePortUchar(std::uint32_t port, std::uint8_t value) {
-  if (port > kLastPort || !MayAccessPorts()) return;
+  if (port > dmx::portio::kLastPort || !dmx::portio::MayAccessPorts()) return;
   outb(value, static_cast<unsigned short>(port));
 }
 

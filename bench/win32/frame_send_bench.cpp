@@ -97,8 +97,8 @@ class Plugin {
     using GetClassObject = HRESULT(__stdcall*)(REFCLSID, REFIID, void**);
     auto get = reinterpret_cast<GetClassObject>(
         reinterpret_cast<void*>(GetProcAddress(module_, "DllGetClassObject")));
-    dmx::ComPtr<IClassFactory> factory;
-    if (get == nullptr || FAILED(get(dmx::net::kIdentity.classId, IID_IClassFactory,
+    dmx::base::ComPtr<IClassFactory> factory;
+    if (get == nullptr || FAILED(get(dmx::netout::kIdentity.classId, IID_IClassFactory,
                                      reinterpret_cast<void**>(&factory)))) {
       return false;
     }
@@ -128,7 +128,7 @@ class Plugin {
 
  private:
   HMODULE module_ = nullptr;
-  dmx::ComPtr<IDispatch> object_;
+  dmx::base::ComPtr<IDispatch> object_;
 };
 
 VARIANT ByReference(BSTR* text) {

@@ -29,7 +29,7 @@
 #include "platform/win32/message_loop.h"
 #include "platform/win32/registry_settings_store.h"
 #include "platform/win32/win32_clock.h"
-#include "tests/platform/win32/plugin_object.h"
+#include "tests/support/win32/plugin_object.h"
 
 namespace {
 
@@ -88,8 +88,8 @@ int main() {
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   const auto build = std::filesystem::path(self).parent_path().parent_path();
-  dmx::win32::test::PluginObject plugin(build / L"bin" / L"Scenara.out.dll",
-                                        dmx::net::kIdentity.classId);
+  dmx::test::PluginObject plugin(build / L"bin" / L"Scenara.out.dll",
+                                 dmx::netout::kIdentity.classId);
   if (!plugin.Valid()) {
     std::fprintf(stderr, "name_lookup_bench: cannot create the plug-in's object\n");
     return 1;

@@ -20,7 +20,7 @@
 #include "netout/identity.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/win32_clock.h"
-#include "tests/platform/win32/plugin_object.h"
+#include "tests/support/win32/plugin_object.h"
 
 namespace {
 
@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   const auto build = std::filesystem::path(self).parent_path().parent_path();
-  dmx::win32::test::PluginObject plugin(build / L"bin" / L"Scenara.out.dll",
-                                        dmx::net::kIdentity.classId);
+  dmx::test::PluginObject plugin(build / L"bin" / L"Scenara.out.dll",
+                                 dmx::netout::kIdentity.classId);
   if (!plugin.Valid()) {
     std::fprintf(stderr, "poll_answer_bench: cannot create the plug-in's object\n");
     return 1;

@@ -6,20 +6,20 @@
 namespace dmx::host {
 
 void RunEventsFor(std::uint32_t milliseconds) {
-  posix::RunEventLoopFor(milliseconds);
+  posix_system::RunEventLoopFor(milliseconds);
 }
 
 void RunPendingEvents() {
-  posix::DispatchPendingEvents();
+  posix_system::DispatchPendingEvents();
 }
 
 void AnswerNextBox(std::uint32_t milliseconds) {
-  posix::QueueBoxAnswer(milliseconds);
+  posix_system::QueueBoxAnswer(milliseconds);
 }
 
 void AnswerNextDialogClose(const std::vector<std::pair<std::string, std::string>>& values,
                            std::uint32_t holdMs) {
-  posix::QueueDialogAnswer(posix::DialogAnswer{values, holdMs});
+  posix_system::QueueDialogAnswer(posix_system::DialogAnswer{values, holdMs});
 }
 
 }  // namespace dmx::host

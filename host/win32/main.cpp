@@ -35,7 +35,7 @@ std::string DescribeLastError() {
 // library's name and the class's, as registration records them.
 std::vector<std::string> ProgIdsIn(const wchar_t* path) {
   std::vector<std::string> progIds;
-  dmx::ComPtr<ITypeLib> library;
+  dmx::base::ComPtr<ITypeLib> library;
   if (FAILED(LoadTypeLibEx(path, REGKIND_NONE, &library))) return progIds;
   BSTR libraryName = nullptr;
   if (SUCCEEDED(library->GetDocumentation(-1, &libraryName, nullptr, nullptr, nullptr))) {
@@ -101,7 +101,7 @@ int Run(const std::string& progId, const std::wstring& scriptPath) {
   int status = 0;
   {
     CLSID classId{};
-    dmx::ComPtr<IDispatch> first;
+    dmx::base::ComPtr<IDispatch> first;
     hr = dmx::client::CreateObject(progId, classId, first);
     if (FAILED(hr)) {
       std::string message = "cannot create " + progId + ": " + DescribeStatus(hr);

@@ -10,12 +10,12 @@
 
 #include "base/runtime_error.h"
 
-namespace dmx::posix {
+namespace dmx::key_file {
 
 FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds longestWait) {
   fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) {
-    throw PathFileAccessError("cannot open folder '" + folder + "': " + std::strerror(errno));
+    throw base::PathFileAccessError("cannot open folder '" + folder + "': " + std::strerror(errno));
   }
   // flock has no time-out of its own: it is asked again after a pause that grows a little each
   // time, so a lock held briefly (another save) costs little and a kept one only the wait.
@@ -31,7 +31,7 @@ FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds long
       const int saved = errno;
       close(fd_);
       fd_ = -1;
-      throw PathFileAccessError("cannot lock '" + folder + "': " + std::strerror(saved));
+      throw base::PathFileAccessError("cannot lock '" + folder + "': " + std::strerror(saved));
     }
     const auto now = std::chrono::steady_clock::now();
     if (now >= end) return;
@@ -44,4 +44,4 @@ FolderLock::~FolderLock() {
   if (fd_ >= 0) close(fd_);
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::key_file

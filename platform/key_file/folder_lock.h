@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-namespace dmx::posix {
+namespace dmx::key_file {
 
 // Takes and holds an exclusive advisory lock (flock) on the folder itself until destroyed,
 // waiting for another holder at most `longestWait`: a program that keeps the lock must not hold
@@ -29,4 +29,4 @@ class FolderLock {
   bool held_ = false;
 };
 
-}  // namespace dmx::posix
+}  // namespace dmx::key_file

@@ -4,14 +4,14 @@
 #include "base/runtime_error.h"
 #include "platform/key_file/percent_encoding.h"
 
-namespace dmx::posix {
+namespace dmx::key_file {
 namespace {
 
 constexpr std::int32_t kInvalidArgument = 5;
 
 [[noreturn]] void CannotStore(const std::string& what, const std::string& text) {
-  throw RuntimeError(kInvalidArgument,
-                     "Invalid procedure call or argument: " + what + " " + QuotedName(text));
+  throw base::RuntimeError(kInvalidArgument, "Invalid procedure call or argument: " + what + " " +
+                                                 base::QuotedName(text));
 }
 
 bool IsControl(unsigned char byte) {
@@ -61,14 +61,14 @@ std::string Bounded(const std::string& message) {
     }
     const std::string_view quoted = std::string_view(message).substr(
         before.size(), message.size() - before.size() - rest.size());
-    const QuotedText shown = ShownForQuoting(quoted);
+    const base::QuotedText shown = base::ShownForQuoting(quoted);
     if (!shown.cut) return message;
     const std::size_t mark = QuoteMarkLength(rest);
     return std::string(before) + shown.shown + std::string(rest.substr(0, mark)) +
-           LengthNote(shown.characters) + std::string(rest.substr(mark));
+           base::LengthNote(shown.characters) + std::string(rest.substr(mark));
   }
-  const QuotedText shown = ShownForQuoting(message);
-  return shown.cut ? shown.shown + LengthNote(shown.characters) : message;
+  const base::QuotedText shown = base::ShownForQuoting(message);
+  return shown.cut ? shown.shown + base::LengthNote(shown.characters) : message;
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ KeyFilePtr ParseKeyFile(std::string_view bytes, const std::string& source) {
           &error)) {
     std::string reason = error != nullptr ? Bounded(error->message) : "unknown error";
     if (error != nullptr) g_error_free(error);
-    throw PathFileAccessError("cannot read '" + source + "': " + reason);
+    throw base::PathFileAccessError("cannot read '" + source + "': " + reason);
   }
   return file;
 }
@@ -132,4 +132,4 @@ void SetKeyFileString(GKeyFile* file, const std::string& group, const std::strin
   g_key_file_set_string(file, group.c_str(), key.c_str(), value.c_str());
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::key_file

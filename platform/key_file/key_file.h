@@ -9,7 +9,7 @@
 
 #include <glib.h>
 
-namespace dmx::posix {
+namespace dmx::key_file {
 
 struct KeyFileDeleter {
   void operator()(GKeyFile* file) const { g_key_file_free(file); }
@@ -34,4 +34,4 @@ std::string EncodeGroupName(const std::string& text);
 void SetKeyFileString(GKeyFile* file, const std::string& group, const std::string& key,
                       const std::string& value);
 
-}  // namespace dmx::posix
+}  // namespace dmx::key_file

@@ -1,6 +1,6 @@
 #include "platform/key_file/percent_encoding.h"
 
-namespace dmx::posix {
+namespace dmx::key_file {
 
 std::string PercentEncode(std::string_view text, bool (*escape)(unsigned char byte)) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -19,4 +19,4 @@ std::string PercentEncode(std::string_view text, bool (*escape)(unsigned char by
   return out;
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::key_file

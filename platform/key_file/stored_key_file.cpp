@@ -12,11 +12,11 @@
 #include "platform/key_file/folder_lock.h"
 #include "platform/key_file/xdg_paths.h"
 
-namespace dmx::posix {
+namespace dmx::key_file {
 namespace {
 
 [[noreturn]] void CannotWrite(const std::string& path, const std::string& reason) {
-  throw PathFileAccessError("cannot write '" + path + "': " + reason);
+  throw base::PathFileAccessError("cannot write '" + path + "': " + reason);
 }
 
 [[noreturn]] void CannotWrite(const std::string& path, int number) {
@@ -75,7 +75,7 @@ KeyFilePtr LoadKeyFile(const std::string& path) {
     std::string reason = error != nullptr ? error->message : "unknown error";
     if (error != nullptr) g_error_free(error);
     if (absent) return KeyFilePtr(g_key_file_new());
-    throw PathFileAccessError("cannot read '" + path + "': " + reason);
+    throw base::PathFileAccessError("cannot read '" + path + "': " + reason);
   }
   const std::string bytes(contents, length);
   g_free(contents);
@@ -95,4 +95,4 @@ void UpdateKeyFile(const std::string& path, const std::function<void(GKeyFile*)>
   ReplaceFile(path, KeyFileText(file.get()));
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::key_file

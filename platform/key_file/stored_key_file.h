@@ -7,7 +7,7 @@
 
 #include "platform/key_file/key_file.h"
 
-namespace dmx::posix {
+namespace dmx::key_file {
 
 // The file's contents; an empty key file when it does not exist. A file that exists but cannot
 // be read or parsed raises RuntimeError and is left as it is.
@@ -22,4 +22,4 @@ KeyFilePtr LoadKeyFile(const std::string& path);
 // the folder when needed.
 void UpdateKeyFile(const std::string& path, const std::function<void(GKeyFile*)>& change);
 
-}  // namespace dmx::posix
+}  // namespace dmx::key_file

@@ -10,7 +10,7 @@
 
 #include "base/runtime_error.h"
 
-namespace dmx::posix {
+namespace dmx::key_file {
 namespace {
 
 constexpr const char* kProjectFolder = "dmx-output-plugins";
@@ -20,7 +20,7 @@ std::string HomeFolder() {
   if (home != nullptr && home[0] == '/') return home;
   const passwd* entry = getpwuid(getuid());
   if (entry != nullptr && entry->pw_dir != nullptr) return entry->pw_dir;
-  throw PathFileAccessError("no home folder");
+  throw base::PathFileAccessError("no home folder");
 }
 
 // A relative value is ignored, as the convention says.
@@ -44,10 +44,11 @@ void MakeFolders(const std::string& path) {
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     std::string prefix = slash == std::string::npos ? path : path.substr(0, slash);
     if (!prefix.empty() && mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-      throw PathFileAccessError("cannot create folder '" + prefix + "': " + std::strerror(errno));
+      throw base::PathFileAccessError("cannot create folder '" + prefix +
+                                      "': " + std::strerror(errno));
     }
     if (slash == std::string::npos) break;
   }
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::key_file

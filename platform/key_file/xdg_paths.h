@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace dmx::posix {
+namespace dmx::key_file {
 
 // ${XDG_CONFIG_HOME:-~/.config}/dmx-output-plugins
 std::string SettingsFolder();
@@ -13,4 +13,4 @@ std::string DataFolder();
 // Creates the folder and its parents (mode 0700 for new ones); raises RuntimeError on failure.
 void MakeFolders(const std::string& path);
 
-}  // namespace dmx::posix
+}  // namespace dmx::key_file

@@ -11,7 +11,7 @@
 namespace dmx::posix {
 namespace {
 
-class DlLibrary final : public OutsideLibrary {
+class DlLibrary final : public platform::OutsideLibrary {
  public:
   DlLibrary(void* handle, std::string name, std::function<void(const std::string&)> trace)
       : handle_(handle), name_(std::move(name)), trace_(std::move(trace)) {}
@@ -31,7 +31,7 @@ class DlLibrary final : public OutsideLibrary {
     void* address = dlsym(handle_, function.c_str());
     if (address == nullptr) {
       if (trace_) trace_("dlsym " + function + " in " + name_ + ": " + Reason());
-      throw DllEntryPointError(function, name_);
+      throw base::DllEntryPointError(function, name_);
     }
     return address;
   }
@@ -67,14 +67,15 @@ std::string LibraryFileName(const std::string& baseName) {
   return "lib" + baseName + ".so";
 }
 
-std::unique_ptr<OutsideLibrary> DlLibraryLoader::Taken(void* handle, const std::string& name,
-                                                       const std::string& folder) {
+std::unique_ptr<platform::OutsideLibrary> DlLibraryLoader::Taken(void* handle,
+                                                                 const std::string& name,
+                                                                 const std::string& folder) {
   if (trace_) trace_("library " + name + " taken from " + folder);
   return std::make_unique<DlLibrary>(handle, name, trace_);
 }
 
-std::unique_ptr<OutsideLibrary> DlLibraryLoader::TryLoad(const std::string& baseName,
-                                                         LibrarySearch search) {
+std::unique_ptr<platform::OutsideLibrary> DlLibraryLoader::TryLoad(const std::string& baseName,
+                                                                   platform::LibrarySearch search) {
   const std::string name = LibraryFileName(baseName);
   std::string reasons;
   if (!pluginFolder_.empty()) {
@@ -87,10 +88,10 @@ std::unique_ptr<OutsideLibrary> DlLibraryLoader::TryLoad(const std::string& base
     if (access(path.c_str(), F_OK) == 0) {
       // The plug-in's own copy exists but cannot be loaded: do not go looking for another.
       if (trace_) trace_("dlopen " + reasons);
-      throw DllLoadError();
+      throw base::DllLoadError();
     }
   }
-  if (search == LibrarySearch::kPluginFolderOnly) {
+  if (search == platform::LibrarySearch::kPluginFolderOnly) {
     if (trace_) trace_("dlopen " + reasons);
     return nullptr;
   }

@@ -9,19 +9,19 @@
 
 namespace dmx::posix {
 
-class DlLibraryLoader final : public LibraryLoader {
+class DlLibraryLoader final : public platform::LibraryLoader {
  public:
   // `trace` receives the system's reason when a library or function is missing.
   DlLibraryLoader(std::string pluginFolder, std::function<void(const std::string&)> trace)
       : pluginFolder_(std::move(pluginFolder)), trace_(std::move(trace)) {}
 
-  std::unique_ptr<OutsideLibrary> TryLoad(const std::string& baseName,
-                                          LibrarySearch search) override;
+  std::unique_ptr<platform::OutsideLibrary> TryLoad(const std::string& baseName,
+                                                    platform::LibrarySearch search) override;
 
  private:
   // `folder`: where it was found, for the trace.
-  std::unique_ptr<OutsideLibrary> Taken(void* handle, const std::string& name,
-                                        const std::string& folder);
+  std::unique_ptr<platform::OutsideLibrary> Taken(void* handle, const std::string& name,
+                                                  const std::string& folder);
 
   std::string pluginFolder_;
   std::function<void(const std::string&)> trace_;

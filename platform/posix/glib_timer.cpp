@@ -35,8 +35,8 @@ void GlibTimer::Start() {
   if (source_ != nullptr) return;
   timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (timerFd_ < 0) {
-    throw RuntimeError(error::kOutOfMemory,
-                       std::string("Cannot start the timer: ") + std::strerror(errno));
+    throw base::RuntimeError(base::error::kOutOfMemory,
+                             std::string("Cannot start the timer: ") + std::strerror(errno));
   }
   static GSourceFuncs functions = {nullptr, nullptr, &GlibTimer::Dispatch,
                                    nullptr, nullptr, nullptr};
@@ -77,13 +77,13 @@ void GlibTimer::Tick() {
   if (read(timerFd_, &expirations, sizeof expirations) < 0) {
     if (errno == EAGAIN) return;  // woken without an expiry: the deadline was moved
   }
-  deadline_ =
-      NextTickDeadline(deadline_, g_get_monotonic_time(), std::max<std::int64_t>(period_, 1));
+  deadline_ = platform::NextTickDeadline(deadline_, g_get_monotonic_time(),
+                                         std::max<std::int64_t>(period_, 1));
   Arm();
   try {
     onTick_();
   } catch (...) {
-    if (trace_) trace_(TickFailureText(std::current_exception()));
+    if (trace_) trace_(platform::TickFailureText(std::current_exception()));
   }
 }
 

@@ -19,7 +19,7 @@
 
 namespace dmx::posix {
 
-class GlibTimer final : public PeriodicTimer {
+class GlibTimer final : public platform::PeriodicTimer {
  public:
   // `trace` receives the error of a tick, which has no caller to report it to.
   GlibTimer(std::uint32_t periodMilliseconds, std::function<void()> onTick,

@@ -20,7 +20,8 @@ bool IsPlain(unsigned char c) {
 }
 
 std::string EncodeApplication(const std::string& application) {
-  std::string out = PercentEncode(application, [](unsigned char c) { return !IsPlain(c); });
+  std::string out =
+      key_file::PercentEncode(application, [](unsigned char c) { return !IsPlain(c); });
   // A leading dot would make a hidden file.
   if (out.starts_with('.')) out.replace(0, 1, "%2E");
   return out;
@@ -50,12 +51,13 @@ std::string SettingsFileName(const std::string& application) {
 }
 
 std::string KeyFileSettingsStore::FilePath(const std::string& application) const {
-  return (folder_.empty() ? SettingsFolder() : folder_) + "/" + SettingsFileName(application);
+  return (folder_.empty() ? key_file::SettingsFolder() : folder_) + "/" +
+         SettingsFileName(application);
 }
 
 std::string ReadSetting(GKeyFile* file, const std::string& section, const std::string& key,
                         const std::string& defaultValue, const std::string& source) {
-  const std::string group = EncodeGroupName(section);
+  const std::string group = key_file::EncodeGroupName(section);
   if (!g_key_file_has_key(file, group.c_str(), key.c_str(), nullptr)) return defaultValue;
   GError* error = nullptr;
   gchar* value = g_key_file_get_string(file, group.c_str(), key.c_str(), &error);
@@ -64,7 +66,7 @@ std::string ReadSetting(GKeyFile* file, const std::string& section, const std::s
     std::string reason = error != nullptr ? error->message : "unreadable value";
     if (error != nullptr) g_error_free(error);
     g_free(value);
-    throw PathFileAccessError("cannot read '" + key + "' in '" + source + "': " + reason);
+    throw base::PathFileAccessError("cannot read '" + key + "' in '" + source + "': " + reason);
   }
   std::string text = value;
   g_free(value);
@@ -73,19 +75,19 @@ std::string ReadSetting(GKeyFile* file, const std::string& section, const std::s
 
 void SetSetting(GKeyFile* file, const std::string& section, const std::string& key,
                 const std::string& value) {
-  SetKeyFileString(file, EncodeGroupName(section), key, value);
+  key_file::SetKeyFileString(file, key_file::EncodeGroupName(section), key, value);
 }
 
 std::string KeyFileSettingsStore::Read(const std::string& application, const std::string& section,
                                        const std::string& key, const std::string& defaultValue) {
   const std::string path = FilePath(application);
-  return ReadSetting(LoadKeyFile(path).get(), section, key, defaultValue, path);
+  return ReadSetting(key_file::LoadKeyFile(path).get(), section, key, defaultValue, path);
 }
 
 void KeyFileSettingsStore::Save(const std::string& application, const std::string& section,
                                 const std::string& key, const std::string& value) {
-  UpdateKeyFile(FilePath(application),
-                [&](GKeyFile* file) { SetSetting(file, section, key, value); });
+  key_file::UpdateKeyFile(FilePath(application),
+                          [&](GKeyFile* file) { SetSetting(file, section, key, value); });
 }
 
 }  // namespace dmx::posix

@@ -9,7 +9,7 @@
 
 namespace dmx::posix {
 
-class KeyFileSettingsStore final : public SettingsStore {
+class KeyFileSettingsStore final : public platform::SettingsStore {
  public:
   // `folder` empty: the user's settings folder, looked up at each access.
   explicit KeyFileSettingsStore(std::string folder = {}) : folder_(std::move(folder)) {}

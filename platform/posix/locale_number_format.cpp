@@ -5,8 +5,8 @@
 
 namespace dmx::posix {
 
-NumberFormat LocaleNumberFormat() {
-  NumberFormat format;
+base::NumberFormat LocaleNumberFormat() {
+  base::NumberFormat format;
   locale_t locale = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
   if (locale == static_cast<locale_t>(nullptr)) return format;
   const char* decimal = nl_langinfo_l(RADIXCHAR, locale);

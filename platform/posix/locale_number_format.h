@@ -7,6 +7,6 @@ namespace dmx::posix {
 
 // LC_ALL, LC_NUMERIC or LANG as the C library reads them. A locale without a grouping
 // separator gets "," (or "." where the decimal separator is ","), as the platform's are.
-NumberFormat LocaleNumberFormat();
+base::NumberFormat LocaleNumberFormat();
 
 }  // namespace dmx::posix

@@ -2,10 +2,10 @@
 // module is let go on the host's thread (worker_thread.h): unloading never needs to wait.
 #include "platform/module_threads.h"
 
-namespace dmx {
+namespace dmx::platform {
 
 bool ModuleThreadsRunning() {
   return false;
 }
 
-}  // namespace dmx
+}  // namespace dmx::platform

@@ -5,7 +5,7 @@
 
 namespace dmx::posix {
 
-class PosixClock final : public Clock {
+class PosixClock final : public platform::Clock {
  public:
   std::int64_t Counter() override;
   std::int64_t Frequency() override { return 1000000000; }

@@ -5,7 +5,7 @@
 
 namespace dmx::posix {
 
-class PosixDeviceDrivers final : public DeviceDrivers {
+class PosixDeviceDrivers final : public platform::DeviceDrivers {
  public:
   std::int32_t Open(const std::string& name, std::uint32_t access, std::uint32_t share) override;
   bool Control(std::int32_t handle, std::uint32_t code, std::span<std::uint8_t> input,

@@ -11,7 +11,7 @@
 
 #include "base/runtime_error.h"
 
-namespace dmx {
+namespace dmx::platform {
 
 std::string ThisModulePath() {
   Dl_info info{};
@@ -25,12 +25,12 @@ std::string ThisModulePath() {
   return error ? std::string(info.dli_fname) : absolute.string();
 }
 
-}  // namespace dmx
+}  // namespace dmx::platform
 
 namespace dmx::posix {
 
 std::string PosixModuleFiles::Folder() {
-  std::string folder = std::filesystem::path(ThisModulePath()).parent_path().string();
+  std::string folder = std::filesystem::path(platform::ThisModulePath()).parent_path().string();
   return folder.empty() ? std::string(".") : folder;
 }
 
@@ -41,7 +41,7 @@ bool PosixModuleFiles::Exists(const std::string& path) {
 
 std::vector<std::uint8_t> PosixModuleFiles::Read(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw PathFileAccessError("'" + path + "': " + std::strerror(errno));
+  if (fd < 0) throw base::PathFileAccessError("'" + path + "': " + std::strerror(errno));
   std::vector<std::uint8_t> data;
   std::uint8_t chunk[65536];
   for (;;) {
@@ -51,7 +51,7 @@ std::vector<std::uint8_t> PosixModuleFiles::Read(const std::string& path) {
       if (errno == EINTR) continue;
       int code = errno;
       close(fd);
-      throw PathFileAccessError("'" + path + "': " + std::strerror(code));
+      throw base::PathFileAccessError("'" + path + "': " + std::strerror(code));
     }
     data.insert(data.end(), chunk, chunk + n);
   }

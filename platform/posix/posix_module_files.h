@@ -5,7 +5,7 @@
 
 namespace dmx::posix {
 
-class PosixModuleFiles final : public ModuleFiles {
+class PosixModuleFiles final : public platform::ModuleFiles {
  public:
   std::string Folder() override;
   std::string Join(const std::string& folder, const std::string& fileName) override {

@@ -14,7 +14,7 @@
 #include "platform/posix/posix_udp_socket.h"
 #include "platform/posix_system/user_interface.h"
 
-namespace dmx {
+namespace dmx::platform {
 namespace {
 
 class PosixPlatform final : public Platform {
@@ -25,8 +25,8 @@ class PosixPlatform final : public Platform {
         libraries_(files_.Folder(), [this](const std::string& text) { Trace(text); }) {}
 
   SettingsStore& Settings() override { return settings_; }
-  UiService& Ui() override { return posix::UserInterface(); }
-  NumberFormat UserNumberFormat() override { return numberFormat_; }
+  UiService& Ui() override { return posix_system::UserInterface(); }
+  base::NumberFormat UserNumberFormat() override { return numberFormat_; }
 
   std::unique_ptr<UdpSocket> CreateUdpSocket(const UdpSocketSettings& settings,
                                              UdpSocket::ReceiveHandler onReceive) override {
@@ -53,7 +53,7 @@ class PosixPlatform final : public Platform {
 
  private:
   bool tracing_;
-  NumberFormat numberFormat_;
+  base::NumberFormat numberFormat_;
   posix::KeyFileSettingsStore settings_;
   posix::PosixModuleFiles files_;
   posix::DlLibraryLoader libraries_;
@@ -67,4 +67,4 @@ std::unique_ptr<Platform> CreatePlatform() {
   return std::make_unique<PosixPlatform>();
 }
 
-}  // namespace dmx
+}  // namespace dmx::platform

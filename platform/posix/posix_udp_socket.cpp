@@ -29,16 +29,16 @@ struct Condition {
 
 // The socket control's numbers for the system's errors; any other is 40017.
 constexpr Condition kConditions[] = {
-    {EACCES, socket_error::kAccessDenied},
-    {EPERM, socket_error::kAccessDenied},
-    {EMSGSIZE, socket_error::kMessageTooLong},
-    {EAFNOSUPPORT, socket_error::kAddressFamily},
-    {EADDRINUSE, socket_error::kAddressInUse},
-    {EADDRNOTAVAIL, socket_error::kAddressNotAvailable},
-    {ENETUNREACH, socket_error::kNetworkUnreachable},
-    {ENOBUFS, socket_error::kNoBuffers},
-    {ENOMEM, socket_error::kNoBuffers},
-    {EHOSTUNREACH, socket_error::kHostUnreachable},
+    {EACCES, platform::socket_error::kAccessDenied},
+    {EPERM, platform::socket_error::kAccessDenied},
+    {EMSGSIZE, platform::socket_error::kMessageTooLong},
+    {EAFNOSUPPORT, platform::socket_error::kAddressFamily},
+    {EADDRINUSE, platform::socket_error::kAddressInUse},
+    {EADDRNOTAVAIL, platform::socket_error::kAddressNotAvailable},
+    {ENETUNREACH, platform::socket_error::kNetworkUnreachable},
+    {ENOBUFS, platform::socket_error::kNoBuffers},
+    {ENOMEM, platform::socket_error::kNoBuffers},
+    {EHOSTUNREACH, platform::socket_error::kHostUnreachable},
 };
 
 std::string ResolverText(int status) {
@@ -47,7 +47,7 @@ std::string ResolverText(int status) {
 
 // Every failed lookup is "host not found", whatever the resolver said.
 std::int32_t ResolverNumber(int) {
-  return socket_error::kHostNotFound;
+  return platform::socket_error::kHostNotFound;
 }
 
 constexpr sockets::ResolverWords kResolverWords{&ResolverText, &ResolverNumber, EAI_AGAIN};
@@ -82,11 +82,11 @@ void Work(void* context) {
   try {
     answer.address =
         sockets::ResolveRemoteAddress(state.host, state.port, state.family, kResolverWords);
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     answer.failure = error;
   } catch (const std::exception& error) {
-    answer.failure =
-        RuntimeError(socket_error::kSocketError, std::string("Cannot look up: ") + error.what());
+    answer.failure = base::RuntimeError(platform::socket_error::kSocketError,
+                                        std::string("Cannot look up: ") + error.what());
   }
   {
     std::lock_guard lock(state.mutex);
@@ -194,15 +194,15 @@ class PosixSocketCalls final : public sockets::SocketCalls {
                                                       std::function<void()> ended) override {
     auto state = std::make_shared<LookupState>(host, port, family, std::move(ended));
     auto* shared = new SharedLookup(state);
-    if (!RunOnWorkerThread(&Work, &Deliver, shared)) {
+    if (!posix_system::RunOnWorkerThread(&Work, &Deliver, shared)) {
       const int code = errno;
       delete shared;
-      throw Failure("Cannot look up " + QuotedName(host), code);
+      throw Failure("Cannot look up " + base::QuotedName(host), code);
     }
     return std::make_unique<PosixLookup>(std::move(state));
   }
 
-  RuntimeError LookupNotAnswered(const std::string& host) const override {
+  base::RuntimeError LookupNotAnswered(const std::string& host) const override {
     return sockets::LookupNotAnsweredYet(host, kResolverWords);
   }
 
@@ -248,12 +248,12 @@ class PosixSocketCalls final : public sockets::SocketCalls {
     return sockets::PortOf(local);
   }
 
-  RuntimeError Failure(const std::string& what, int code) const override {
-    std::int32_t number = socket_error::kSocketError;
+  base::RuntimeError Failure(const std::string& what, int code) const override {
+    std::int32_t number = platform::socket_error::kSocketError;
     for (const Condition& condition : kConditions) {
       if (condition.code == code) number = condition.number;
     }
-    return RuntimeError(number, what + ": " + std::strerror(code));
+    return base::RuntimeError(number, what + ": " + std::strerror(code));
   }
 
   bool Interrupted(int code) const override { return code == EINTR; }
@@ -275,8 +275,8 @@ class PosixSocketCalls final : public sockets::SocketCalls {
 
 }  // namespace
 
-PosixUdpSocket::PosixUdpSocket(const UdpSocketSettings& settings, ReceiveHandler onReceive,
-                               Clock& clock, Trace trace)
+PosixUdpSocket::PosixUdpSocket(const platform::UdpSocketSettings& settings,
+                               ReceiveHandler onReceive, platform::Clock& clock, Trace trace)
     : DatagramSocket(std::make_unique<PosixSocketCalls>(), settings, std::move(onReceive), clock,
                      std::move(trace)) {}
 

@@ -8,8 +8,8 @@ namespace dmx::posix {
 
 class PosixUdpSocket final : public sockets::DatagramSocket {
  public:
-  PosixUdpSocket(const UdpSocketSettings& settings, ReceiveHandler onReceive, Clock& clock,
-                 Trace trace);
+  PosixUdpSocket(const platform::UdpSocketSettings& settings, ReceiveHandler onReceive,
+                 platform::Clock& clock, Trace trace);
 };
 
 }  // namespace dmx::posix

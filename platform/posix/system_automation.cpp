@@ -2,7 +2,7 @@
 // report of a call by name carries the error.
 #include "platform/system_automation.h"
 
-namespace dmx {
+namespace dmx::platform {
 
 bool SystemHasTypeInformation() {
   return false;
@@ -15,4 +15,4 @@ HRESULT LoadEmbeddedTypeInfo(REFIID, ITypeInfo** typeInfo) {
 
 void SetThreadErrorInfo(REFIID, const EXCEPINFO&) {}
 
-}  // namespace dmx
+}  // namespace dmx::platform

@@ -5,7 +5,7 @@
 #include "platform/class_registry.h"
 #include "platform/posix_system/registry_file.h"
 
-namespace dmx {
+namespace dmx::platform {
 namespace {
 
 class PlatformLibraryRegistry final : public ClassRegistry {
@@ -17,12 +17,12 @@ class PlatformLibraryRegistry final : public ClassRegistry {
       values.push_back({entry.key.c_str(), entry.name.c_str(), entry.value.c_str()});
     }
     if (DmxRegistrySetValues(values.data(), values.size()) != 0) {
-      throw RuntimeError(error::kPathFileAccess, DmxLastErrorText());
+      throw base::RuntimeError(base::error::kPathFileAccess, DmxLastErrorText());
     }
   }
   void DeleteKey(const std::string& key) override {
     if (DmxRegistryDeleteKey(key.c_str()) != 0) {
-      throw RuntimeError(error::kPathFileAccess, DmxLastErrorText());
+      throw base::RuntimeError(base::error::kPathFileAccess, DmxLastErrorText());
     }
   }
   std::string TypeLibraryPlatform() const override { return "linux"; }
@@ -35,4 +35,4 @@ ClassRegistry& UserClassRegistry() {
   return registry;
 }
 
-}  // namespace dmx
+}  // namespace dmx::platform

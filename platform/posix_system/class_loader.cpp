@@ -9,13 +9,13 @@
 #include "base/com_ptr.h"
 #include "base/guid_text.h"
 #include "base/utf.h"
-#include "platform/posix_system/automation_functions.h"
+#include "platform/automation_functions.h"
 #include "platform/posix_system/last_error.h"
 #include "platform/posix_system/registry_file.h"
 
 namespace {
 
-using dmx::posix::SetLastErrorText;
+using dmx::posix_system::SetLastErrorText;
 
 // Loaded servers stay loaded for the life of the process.
 std::map<std::string, void*>& LoadedServers() {
@@ -54,13 +54,13 @@ HRESULT CurrentFailure() {
 }
 
 HRESULT ClassFromProgId(LPCOLESTR lpszProgID, CLSID* lpclsid) {
-  std::string progId = dmx::Utf16ToUtf8(lpszProgID);
-  auto text = dmx::posix::RegistryValue(progId + "\\Clsid", "");
+  std::string progId = dmx::base::Utf16ToUtf8(lpszProgID);
+  auto text = dmx::posix_system::RegistryValue(progId + "\\Clsid", "");
   if (!text) {
     SetLastErrorText("no class is registered as '" + progId + "'");
     return CO_E_CLASSSTRING;
   }
-  auto id = dmx::ParseGuidText(*text);
+  auto id = dmx::base::ParseGuidText(*text);
   if (!id) {
     SetLastErrorText("the registered class of '" + progId + "' is not an identifier: " + *text);
     return CO_E_CLASSSTRING;
@@ -70,10 +70,10 @@ HRESULT ClassFromProgId(LPCOLESTR lpszProgID, CLSID* lpclsid) {
 }
 
 HRESULT ClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
-  const std::string classKey = "CLSID\\" + dmx::GuidText(rclsid) + "\\InprocServer32";
-  std::optional<std::string> path = dmx::posix::RegistryValue(classKey, "");
+  const std::string classKey = "CLSID\\" + dmx::base::GuidText(rclsid) + "\\InprocServer32";
+  std::optional<std::string> path = dmx::posix_system::RegistryValue(classKey, "");
   if (!path) {
-    SetLastErrorText("class " + dmx::GuidText(rclsid) + " is not registered");
+    SetLastErrorText("class " + dmx::base::GuidText(rclsid) + " is not registered");
     return REGDB_E_CLASSNOTREG;
   }
   void* handle = nullptr;
@@ -117,7 +117,7 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
                          void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
-  dmx::ComPtr<IClassFactory> factory;
+  dmx::base::ComPtr<IClassFactory> factory;
   HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory,
                                 reinterpret_cast<void**>(&factory));
   if (FAILED(hr)) return hr;

@@ -3,7 +3,7 @@
 
 #include "platform/posix_system/event_loop.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 
 void RunEventLoopFor(std::uint32_t milliseconds) {
   RunEventLoopUntil([] { return false; }, milliseconds);
@@ -36,4 +36,4 @@ void DispatchPendingEvents() {
   }
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

@@ -6,7 +6,7 @@
 
 #include "base/exports.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 
 // Runs the default event loop for about `milliseconds`, dispatching whatever is due.
 DMX_PLATFORM_API void RunEventLoopFor(std::uint32_t milliseconds);
@@ -17,4 +17,4 @@ DMX_PLATFORM_API bool RunEventLoopUntil(const std::function<bool()>& done, std::
 // Dispatches what is pending without waiting.
 DMX_PLATFORM_API void DispatchPendingEvents();
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

@@ -1,6 +1,6 @@
 #include "platform/posix_system/last_error.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 namespace {
 thread_local std::string lastError;
 }
@@ -12,4 +12,4 @@ const char* LastErrorText() {
   return lastError.c_str();
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

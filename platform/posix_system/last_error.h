@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 
 void SetLastErrorText(const std::string& text);
 const char* LastErrorText();
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

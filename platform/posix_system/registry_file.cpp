@@ -9,7 +9,7 @@
 #include "platform/key_file/xdg_paths.h"
 #include "platform/posix_system/last_error.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 namespace {
 
 constexpr const char* kDefaultValue = "@";
@@ -27,7 +27,7 @@ std::string ValueName(const std::string& name) {
 
 // The group that holds `key`, whatever its case; empty when there is none.
 std::string FindGroup(GKeyFile* file, const std::string& key) {
-  const std::string wanted = Fold(EncodeGroupName(key));
+  const std::string wanted = Fold(key_file::EncodeGroupName(key));
   gsize count = 0;
   gchar** groups = g_key_file_get_groups(file, &count);
   std::string found;
@@ -44,11 +44,11 @@ std::string FindGroup(GKeyFile* file, const std::string& key) {
 }  // namespace
 
 std::string RegistryPath() {
-  return DataFolder() + "/registry.ini";
+  return key_file::DataFolder() + "/registry.ini";
 }
 
 std::optional<std::string> RegistryValue(const std::string& key, const std::string& name) {
-  KeyFilePtr file = LoadKeyFile(RegistryPath());
+  key_file::KeyFilePtr file = key_file::LoadKeyFile(RegistryPath());
   std::string group = FindGroup(file.get(), key);
   if (group.empty()) return std::nullopt;
   gchar* value = g_key_file_get_string(file.get(), group.c_str(), ValueName(name).c_str(), nullptr);
@@ -58,9 +58,9 @@ std::optional<std::string> RegistryValue(const std::string& key, const std::stri
   return text;
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system
 
-using dmx::posix::KeyFilePtr;
+using dmx::key_file::KeyFilePtr;
 
 extern "C" {
 
@@ -73,29 +73,29 @@ int DmxRegistrySetValues(const DmxRegistryValue* values, std::size_t count) {
   try {
     // A value the file cannot hold raises before the file is written, so the earlier values
     // of the batch are dropped with it.
-    dmx::posix::UpdateKeyFile(dmx::posix::RegistryPath(), [&](GKeyFile* file) {
+    dmx::key_file::UpdateKeyFile(dmx::posix_system::RegistryPath(), [&](GKeyFile* file) {
       for (std::size_t i = 0; i < count; ++i) {
-        std::string group = dmx::posix::FindGroup(file, values[i].key);
-        if (group.empty()) group = dmx::posix::EncodeGroupName(values[i].key);
-        dmx::posix::SetKeyFileString(file, group, dmx::posix::ValueName(values[i].name),
-                                     values[i].value);
+        std::string group = dmx::posix_system::FindGroup(file, values[i].key);
+        if (group.empty()) group = dmx::key_file::EncodeGroupName(values[i].key);
+        dmx::key_file::SetKeyFileString(file, group, dmx::posix_system::ValueName(values[i].name),
+                                        values[i].value);
       }
     });
     return 0;
   } catch (const std::exception& error) {
-    dmx::posix::SetLastErrorText(error.what());
+    dmx::posix_system::SetLastErrorText(error.what());
     return -1;
   }
 }
 
 int DmxRegistryDeleteKey(const char* key) {
   try {
-    const std::string prefix = dmx::posix::Fold(dmx::posix::EncodeGroupName(key));
-    dmx::posix::UpdateKeyFile(dmx::posix::RegistryPath(), [&](GKeyFile* file) {
+    const std::string prefix = dmx::posix_system::Fold(dmx::key_file::EncodeGroupName(key));
+    dmx::key_file::UpdateKeyFile(dmx::posix_system::RegistryPath(), [&](GKeyFile* file) {
       gsize count = 0;
       gchar** groups = g_key_file_get_groups(file, &count);
       for (gsize i = 0; i < count; ++i) {
-        std::string folded = dmx::posix::Fold(groups[i]);
+        std::string folded = dmx::posix_system::Fold(groups[i]);
         if (folded == prefix || folded.starts_with(prefix + "\\")) {
           g_key_file_remove_group(file, groups[i], nullptr);
         }
@@ -104,13 +104,13 @@ int DmxRegistryDeleteKey(const char* key) {
     });
     return 0;
   } catch (const std::exception& error) {
-    dmx::posix::SetLastErrorText(error.what());
+    dmx::posix_system::SetLastErrorText(error.what());
     return -1;
   }
 }
 
 const char* DmxLastErrorText() {
-  return dmx::posix::LastErrorText();
+  return dmx::posix_system::LastErrorText();
 }
 
 }  // extern "C"

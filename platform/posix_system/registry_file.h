@@ -9,7 +9,7 @@
 #include "base/com_types.h"
 #include "base/exports.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 
 // ${XDG_DATA_HOME:-~/.local/share}/dmx-output-plugins/registry.ini
 DMX_PLATFORM_API std::string RegistryPath();
@@ -18,7 +18,7 @@ DMX_PLATFORM_API std::string RegistryPath();
 DMX_PLATFORM_API std::optional<std::string> RegistryValue(const std::string& key,
                                                           const std::string& name);
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system
 
 extern "C" {
 // One value of a key; an empty name is the key's default value.

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix_system/automation_functions.h"
+#include "platform/automation_functions.h"
 
 namespace {
 

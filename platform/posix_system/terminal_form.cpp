@@ -6,7 +6,7 @@
 
 #include "platform/posix_system/terminal_text.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 namespace {
 
 // About the average glyph of a dialog font (5 pixels at 96 dots per inch), so that labels wrap
@@ -57,7 +57,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 }  // namespace
 
-TerminalForm::TerminalForm(FormControls& controls) : controls_(controls) {
+TerminalForm::TerminalForm(platform::FormControls& controls) : controls_(controls) {
   const auto& all = controls.Description().controls;
   std::vector<std::size_t> order(all.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
@@ -89,9 +89,9 @@ TerminalForm::TerminalForm(FormControls& controls) : controls_(controls) {
   for (const auto& row : rows_) {
     for (std::size_t i : row) {
       const auto& control = all[i];
-      if (control.kind == ControlKind::kTextBox) {
+      if (control.kind == platform::ControlKind::kTextBox) {
         stops_.push_back({true, {i}, control.tabIndex});
-      } else if (control.kind == ControlKind::kOptionButton) {
+      } else if (control.kind == platform::ControlKind::kOptionButton) {
         auto [found, added] = groups.try_emplace(control.group, stops_.size());
         if (added) stops_.push_back({false, {}, control.tabIndex});
         Stop& group = stops_[found->second];
@@ -220,11 +220,11 @@ void TerminalForm::HandleTextKey(std::size_t control, const Key& key) {
 
 TerminalForm::Block TerminalForm::ControlBlock(std::size_t control) const {
   switch (controls_.Description().controls[control].kind) {
-    case ControlKind::kLabel:
+    case platform::ControlKind::kLabel:
       return LabelBlock(control);
-    case ControlKind::kOptionButton:
+    case platform::ControlKind::kOptionButton:
       return OptionBlock(control);
-    case ControlKind::kTextBox:
+    case platform::ControlKind::kTextBox:
       return TextBoxBlock(control);
   }
   return {};
@@ -285,7 +285,7 @@ std::vector<std::string> TerminalForm::HelpLines() const {
 
 TerminalForm::Screen TerminalForm::Render() const {
   Screen screen;
-  const FormDescription& form = controls_.Description();
+  const platform::FormDescription& form = controls_.Description();
   screen.lines.push_back(form.caption);
   screen.lines.push_back(std::string(std::max<std::size_t>(DisplayWidth(form.caption), 1), '='));
   screen.lines.push_back("");
@@ -331,4 +331,4 @@ TerminalForm::Screen TerminalForm::Render() const {
   return screen;
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

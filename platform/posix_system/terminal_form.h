@@ -11,7 +11,7 @@
 #include "platform/posix_system/terminal_keys.h"
 #include "platform/ui_service.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 
 class TerminalForm {
  public:
@@ -22,7 +22,7 @@ class TerminalForm {
     std::size_t cursorColumn = 0;
   };
 
-  explicit TerminalForm(FormControls& controls);
+  explicit TerminalForm(platform::FormControls& controls);
 
   // Applies one key to the controls; true for the key that closes the window.
   bool HandleKey(const Key& key);
@@ -56,11 +56,11 @@ class TerminalForm {
   std::string OptionNumber(std::size_t control) const;
   std::vector<std::string> HelpLines() const;
 
-  FormControls& controls_;
+  platform::FormControls& controls_;
   std::vector<std::vector<std::size_t>> rows_;
   std::vector<Stop> stops_;
   std::size_t focus_ = 0;   // index into stops_
   std::size_t cursor_ = 0;  // byte offset in the focused text box
 };
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

@@ -10,7 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 namespace {
 
 // Signals whose default action ends the process with the terminal left as it is.
@@ -169,4 +169,4 @@ bool WaitForKey(const std::function<bool(const Key&)>& onKey,
   }
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

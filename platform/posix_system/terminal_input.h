@@ -5,7 +5,7 @@
 
 #include "platform/posix_system/terminal_keys.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 
 // While one exists, a terminal on standard input delivers every key at once and echoes
 // nothing. The last one to go restores the terminal as it was, and so does a signal that ends
@@ -26,4 +26,4 @@ class RawTerminal {
 bool WaitForKey(const std::function<bool(const Key&)>& onKey,
                 const std::function<void()>& afterKeys = {});
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

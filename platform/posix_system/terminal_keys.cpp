@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 namespace {
 
 constexpr unsigned char kEscape = 0x1B;
@@ -134,4 +134,4 @@ void KeyDecoder::EndControlSequence(unsigned char final, std::vector<Key>& keys)
   }
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

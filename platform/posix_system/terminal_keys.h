@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 
 enum class KeyCode {
   kCharacter,  // Key::character holds one UTF-8 character
@@ -49,4 +49,4 @@ class KeyDecoder {
   bool afterCarriageReturn_ = false;
 };
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

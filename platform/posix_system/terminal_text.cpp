@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 
 std::size_t DisplayWidth(const std::string& text) {
   std::size_t width = 0;
@@ -65,4 +65,4 @@ void PadToColumn(std::string& line, std::size_t column) {
   if (width < column) line.append(column - width, ' ');
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

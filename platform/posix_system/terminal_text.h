@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 
 // The columns the text takes: one per character, two for wide ones, none for combining marks.
 std::size_t DisplayWidth(const std::string& text);
@@ -17,4 +17,4 @@ std::vector<std::string> WrapText(const std::string& text, std::size_t width);
 // `line` extended with blanks to `column` columns (unchanged when it is already as wide).
 void PadToColumn(std::string& line, std::size_t column);
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

@@ -10,7 +10,7 @@
 #include "platform/posix_system/terminal_input.h"
 #include "platform/posix_system/terminal_text.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 namespace {
 
 constexpr const char* kClearScreen = "\x1b[H\x1b[2J";
@@ -79,10 +79,11 @@ class DialogOnScreen {
 
 }  // namespace
 
-void TerminalMessageBox(const std::string& text, const std::string& title, MessageIcon icon) {
+void TerminalMessageBox(const std::string& text, const std::string& title,
+                        platform::MessageIcon icon) {
   RawTerminal raw;
   MoveBelowTopDialog();
-  const char* mark = icon == MessageIcon::kCritical ? "(X) " : "(i) ";
+  const char* mark = icon == platform::MessageIcon::kCritical ? "(X) " : "(i) ";
   std::string out =
       "\n" + title + "\n" + std::string(std::max<std::size_t>(DisplayWidth(title), 1), '-') + "\n";
   bool first = true;
@@ -97,7 +98,7 @@ void TerminalMessageBox(const std::string& text, const std::string& title, Messa
   RedrawTopDialog();
 }
 
-void TerminalDialog(FormControls& controls, DialogLogic& logic) {
+void TerminalDialog(platform::FormControls& controls, platform::DialogLogic& logic) {
   RawTerminal raw;
   TerminalForm form(controls);
   DialogOnScreen screen(form);
@@ -116,4 +117,4 @@ void TerminalDialog(FormControls& controls, DialogLogic& logic) {
   }
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

@@ -8,7 +8,7 @@
 #include "base/printable_text.h"
 #include "platform/posix_system/terminal_ui.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 namespace {
 
 struct UiState {
@@ -29,12 +29,12 @@ std::FILE* Transcript() {
 
 // One window a line: what the plug-in or the script put in the texts is printed escaped.
 void PrintLine(const std::string& line) {
-  const std::string printable = PrintableText(line) + "\n";
+  const std::string printable = base::PrintableText(line) + "\n";
   std::fwrite(printable.data(), 1, printable.size(), Transcript());
   std::fflush(Transcript());
 }
 
-std::string DialogLine(const FormDescription& form, const std::string& what) {
+std::string DialogLine(const platform::FormDescription& form, const std::string& what) {
   return "Dialog \"" + form.caption + "\"" + what;
 }
 
@@ -47,16 +47,16 @@ std::optional<DialogAnswer> NextDialogAnswer() {
 }
 
 // Applies scripted control values: an option by its index, a text as given.
-void ApplyAnswer(const DialogAnswer& answer, FormControls& controls) {
+void ApplyAnswer(const DialogAnswer& answer, platform::FormControls& controls) {
   const auto& all = controls.Description().controls;
   for (const auto& [name, value] : answer.values) {
     bool applied = false;
     for (std::size_t i = 0; i < all.size(); ++i) {
       if (all[i].name != name) continue;
-      if (all[i].kind == ControlKind::kTextBox) {
+      if (all[i].kind == platform::ControlKind::kTextBox) {
         controls.SetTextAt(i, value);
         applied = true;
-      } else if (all[i].kind == ControlKind::kOptionButton &&
+      } else if (all[i].kind == platform::ControlKind::kOptionButton &&
                  std::to_string(all[i].index) == value) {
         controls.SetValueAt(i, true);
         applied = true;
@@ -68,10 +68,10 @@ void ApplyAnswer(const DialogAnswer& answer, FormControls& controls) {
   }
 }
 
-class PlatformUi final : public UiService {
+class PlatformUi final : public platform::UiService {
  public:
   void ShowMessageBox(const std::string& text, const std::string& title,
-                      MessageIcon icon) override {
+                      platform::MessageIcon icon) override {
     UiState& state = State();
     if (!state.boxAnswers.empty()) {
       std::uint32_t wait = state.boxAnswers.front();
@@ -87,9 +87,9 @@ class PlatformUi final : public UiService {
     PrintLine("MessageBox \"" + title + "\": " + text);
   }
 
-  void ShowDialog(const FormDescription& form, DialogLogic& logic) override {
+  void ShowDialog(const platform::FormDescription& form, platform::DialogLogic& logic) override {
     UiState& state = State();
-    FormControls controls(form);
+    platform::FormControls controls(form);
     logic.Load(controls);
     if (state.dialogAnswers.empty() && state.backend == UiBackend::kTerminal) {
       TerminalDialog(controls, logic);
@@ -123,7 +123,7 @@ class PlatformUi final : public UiService {
 
 }  // namespace
 
-UiService& UserInterface() {
+platform::UiService& UserInterface() {
   static auto* ui = new PlatformUi();
   return *ui;
 }
@@ -149,4 +149,4 @@ void ClearUiAnswers() {
   State().dialogAnswers.clear();
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

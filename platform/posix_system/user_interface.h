@@ -12,7 +12,7 @@
 #include "base/exports.h"
 #include "platform/ui_service.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 
 enum class UiBackend {
   kNonInteractive,  // print each window and acknowledge it at once; dialogs close unedited
@@ -36,7 +36,7 @@ struct DialogAnswer {
 // A close refused with no further answer hands the dialog to the terminal when that backend is
 // selected; otherwise the dialog ends ("Dialog "CAPTION" abandoned: no further answer"), since
 // nobody could correct it, and its values stay as Unload left them.
-DMX_PLATFORM_API UiService& UserInterface();
+DMX_PLATFORM_API platform::UiService& UserInterface();
 DMX_PLATFORM_API void SelectUiBackend(UiBackend backend);
 DMX_PLATFORM_API UiBackend SelectedUiBackend();
 // Where the non-interactive and scripted backends print what is shown (standard output
@@ -48,4 +48,4 @@ DMX_PLATFORM_API void QueueBoxAnswer(std::uint32_t waitMs);
 DMX_PLATFORM_API void QueueDialogAnswer(const DialogAnswer& answer);
 DMX_PLATFORM_API void ClearUiAnswers();
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

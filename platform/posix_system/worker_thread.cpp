@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <new>
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 namespace {
 
 struct Errand {
@@ -71,4 +71,4 @@ bool RunOnWorkerThread(void (*work)(void*), void (*deliver)(void*), void* contex
   return true;
 }
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

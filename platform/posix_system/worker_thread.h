@@ -3,7 +3,7 @@
 
 #include "base/exports.h"
 
-namespace dmx::posix {
+namespace dmx::posix_system {
 
 // Runs `work(context)` on a new thread, then `deliver(context)` on the host's thread (from the
 // default main context), and keeps the library that holds `work` loaded until `deliver` has
@@ -14,4 +14,4 @@ namespace dmx::posix {
 DMX_PLATFORM_API bool RunOnWorkerThread(void (*work)(void* context), void (*deliver)(void* context),
                                         void* context);
 
-}  // namespace dmx::posix
+}  // namespace dmx::posix_system

@@ -8,15 +8,15 @@
 namespace dmx::sockets {
 
 DatagramSocket::DatagramSocket(std::unique_ptr<SocketCalls> calls,
-                               const UdpSocketSettings& settings, ReceiveHandler onReceive,
-                               Clock& clock, Trace trace)
+                               const platform::UdpSocketSettings& settings,
+                               ReceiveHandler onReceive, platform::Clock& clock, Trace trace)
     : calls_(std::move(calls)),
       settings_(settings),
       onReceive_(std::move(onReceive)),
       clock_(clock),
       trace_(std::move(trace)),
       remoteHost_(settings.remoteHost),
-      quotedHost_(QuotedName(remoteHost_)) {
+      quotedHost_(base::QuotedName(remoteHost_)) {
   calls_->SetReadableHandler([this] { OnReadable(); });
 }
 
@@ -28,13 +28,14 @@ DatagramSocket::~DatagramSocket() {
 void DatagramSocket::SetRemoteHost(const std::string& host) {
   if (host == remoteHost_) return;
   remoteHost_ = host;
-  quotedHost_ = QuotedName(remoteHost_);
+  quotedHost_ = base::QuotedName(remoteHost_);
   ForgetAddress();
   if (open_) BeginResolvingQuietly();
 }
 
 void DatagramSocket::Open() {
-  if (open_) throw RuntimeError(socket_error::kBadState, "The socket is already open");
+  if (open_)
+    throw base::RuntimeError(platform::socket_error::kBadState, "The socket is already open");
   Family family = Family::kNone;
   if (const int code = calls_->Create(family); code != 0) {
     throw calls_->Failure("Cannot create the socket", code);
@@ -96,7 +97,7 @@ void DatagramSocket::BeginResolving() {
   std::optional<Endpoint> address;
   try {
     address = calls_->AddressAtOnce(remoteHost_, settings_.remotePort, family_);
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     // No later try can do better with the same text.
     unusable_ = error;
     throw;
@@ -118,7 +119,7 @@ void DatagramSocket::BeginResolving() {
 void DatagramSocket::BeginResolvingQuietly() {
   try {
     BeginResolving();
-  } catch (const RuntimeError&) {
+  } catch (const base::RuntimeError&) {
   }
 }
 
@@ -147,7 +148,7 @@ void DatagramSocket::OnLookupEnded() {
   haveRefused_ = false;
   try {
     SendTo(refused_, remote_);
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     if (trace_)
       trace_("Sending the datagram that waited for the receiver's address failed: " + error.Text());
   }
@@ -165,8 +166,8 @@ void DatagramSocket::SendTo(std::span<const std::uint8_t> datagram, const Endpoi
 
 void DatagramSocket::Send(std::span<const std::uint8_t> datagram) {
   if (!open_) {
-    throw RuntimeError(socket_error::kBadState,
-                       "The socket is closed: cannot send to " + quotedHost_);
+    throw base::RuntimeError(platform::socket_error::kBadState,
+                             "The socket is closed: cannot send to " + quotedHost_);
   }
   if (!resolved_) {
     if (!lookup_ && Resting()) throw *resolveFailure_;
@@ -207,7 +208,8 @@ std::size_t DatagramSocket::ReadDatagram(std::span<std::uint8_t> buffer) {
 
 void DatagramSocket::SendToSender(std::span<const std::uint8_t> datagram) {
   if (!open_ || !haveSender_) {
-    throw RuntimeError(socket_error::kBadState, "No datagram has been received to answer");
+    throw base::RuntimeError(platform::socket_error::kBadState,
+                             "No datagram has been received to answer");
   }
   SendTo(datagram, sender_);
 }
@@ -230,7 +232,7 @@ bool DatagramSocket::HandleOneDatagram() {
   receiveFailed_ = false;
   try {
     if (onReceive_) onReceive_(*length);
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     TraceHandlerFailure("error " + std::to_string(error.Number()) + ": " + error.Text());
   } catch (const std::exception& error) {
     TraceHandlerFailure(error.what());

@@ -18,13 +18,13 @@
 
 namespace dmx::sockets {
 
-class DatagramSocket : public UdpSocket {
+class DatagramSocket : public platform::UdpSocket {
  public:
   using Trace = std::function<void(const std::string& text)>;
 
   // `clock` must outlive the socket. `trace` reports what has no caller to report to.
-  DatagramSocket(std::unique_ptr<SocketCalls> calls, const UdpSocketSettings& settings,
-                 ReceiveHandler onReceive, Clock& clock, Trace trace);
+  DatagramSocket(std::unique_ptr<SocketCalls> calls, const platform::UdpSocketSettings& settings,
+                 ReceiveHandler onReceive, platform::Clock& clock, Trace trace);
   ~DatagramSocket() override;
   DatagramSocket(const DatagramSocket&) = delete;
   DatagramSocket& operator=(const DatagramSocket&) = delete;
@@ -77,9 +77,9 @@ class DatagramSocket : public UdpSocket {
   std::int64_t Counts(std::uint32_t milliseconds) const;
 
   std::unique_ptr<SocketCalls> calls_;
-  UdpSocketSettings settings_;
+  platform::UdpSocketSettings settings_;
   ReceiveHandler onReceive_;
-  Clock& clock_;
+  platform::Clock& clock_;
   Trace trace_;
   std::string remoteHost_;
   std::string quotedHost_;  // as the socket's errors quote it, once for a host text of any size
@@ -91,15 +91,15 @@ class DatagramSocket : public UdpSocket {
   bool resolved_ = false;
   Endpoint remote_;
   // What remoteHost_ raises when it can be neither an address nor a name.
-  std::optional<RuntimeError> unusable_;
+  std::optional<base::RuntimeError> unusable_;
   // The lookup of remoteHost_ running, the counter when it began, and what a send raises while
   // it has not answered.
   std::unique_ptr<AddressLookup> lookup_;
   std::int64_t lookupBegan_ = 0;
-  std::optional<RuntimeError> notAnswered_;
+  std::optional<base::RuntimeError> notAnswered_;
   // The last failure to resolve remoteHost_, the counter when it came, and the failures since
   // the text was new or last resolved.
-  std::optional<RuntimeError> resolveFailure_;
+  std::optional<base::RuntimeError> resolveFailure_;
   std::int64_t resolveFailedAt_ = 0;
   int failures_ = 0;
   // The latest datagram a send refused while the lookup ran, to go out when it answers.

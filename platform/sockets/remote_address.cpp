@@ -24,9 +24,10 @@ bool HasBlankOrControl(const std::string& text) {
   return false;
 }
 
-RuntimeError HostNotFound(const std::string& host, const std::string& reason,
-                          std::int32_t number = socket_error::kHostNotFound) {
-  return RuntimeError(number, "Host not found: " + QuotedName(host) + " (" + reason + ")");
+base::RuntimeError HostNotFound(const std::string& host, const std::string& reason,
+                                std::int32_t number = platform::socket_error::kHostNotFound) {
+  return base::RuntimeError(number,
+                            "Host not found: " + base::QuotedName(host) + " (" + reason + ")");
 }
 
 // A host text that no resolver should be asked about.
@@ -76,9 +77,9 @@ Endpoint Chosen(const std::string& host, const addrinfo* answers, Family family)
     return Stored(v6);
   }
   if (chosen->ai_family == AF_INET6 && family != Family::kDualStack) {
-    throw RuntimeError(
-        socket_error::kAddressFamily,
-        "Host " + QuotedName(host) + " has only IPv6 addresses and IPv6 is not available");
+    throw base::RuntimeError(
+        platform::socket_error::kAddressFamily,
+        "Host " + base::QuotedName(host) + " has only IPv6 addresses and IPv6 is not available");
   }
   Endpoint endpoint;
   std::memcpy(endpoint.bytes.data(), chosen->ai_addr, chosen->ai_addrlen);
@@ -120,7 +121,7 @@ std::optional<Endpoint> LiteralRemoteAddress(const std::string& host, std::uint1
   return Chosen(host, answers.first, family);
 }
 
-RuntimeError LookupNotAnsweredYet(const std::string& host, const ResolverWords& words) {
+base::RuntimeError LookupNotAnsweredYet(const std::string& host, const ResolverWords& words) {
   return HostNotFound(host, words.text(words.tryAgain), words.number(words.tryAgain));
 }
 

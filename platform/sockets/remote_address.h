@@ -47,7 +47,7 @@ std::optional<Endpoint> LiteralRemoteAddress(const std::string& host, std::uint1
 
 // What a send raises while the lookup of `host` has not answered: the resolver's "try again",
 // as a failed lookup with that status raises it.
-RuntimeError LookupNotAnsweredYet(const std::string& host, const ResolverWords& words);
+base::RuntimeError LookupNotAnsweredYet(const std::string& host, const ResolverWords& words);
 
 // Every local address of a socket of `family`, at `port`.
 Endpoint WildcardAddress(Family family, std::uint16_t port);

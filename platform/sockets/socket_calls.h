@@ -29,7 +29,7 @@ enum class Family { kNone, kDualStack, kIPv4 };
 // What a lookup of the receiver's address found: the address, or the runtime error to raise.
 struct LookupAnswer {
   Endpoint address;
-  std::optional<RuntimeError> failure;
+  std::optional<base::RuntimeError> failure;
 };
 
 // A lookup of the receiver's address running on a thread of its own. Destroying it does not
@@ -70,7 +70,7 @@ class SocketCalls {
                                                      Family family,
                                                      std::function<void()> ended) = 0;
   // What a send raises while the lookup of `host` has not answered: the resolver's "try again".
-  virtual RuntimeError LookupNotAnswered(const std::string& host) const = 0;
+  virtual base::RuntimeError LookupNotAnswered(const std::string& host) const = 0;
 
   virtual int SendTo(std::span<const std::uint8_t> datagram, const Endpoint& to) = 0;
   // The length of the datagram waiting, or nothing when none is (an error report waiting instead
@@ -84,7 +84,7 @@ class SocketCalls {
   virtual std::uint16_t LocalPort() const = 0;  // 0 when it cannot be read
 
   // `what` followed by ": " and the system's text for `code`, with the socket control's number.
-  virtual RuntimeError Failure(const std::string& what, int code) const = 0;
+  virtual base::RuntimeError Failure(const std::string& what, int code) const = 0;
   // Whether `code` says a call was interrupted and may simply be made again.
   virtual bool Interrupted(int code) const = 0;
 };

@@ -12,10 +12,10 @@
 namespace dmx::win32 {
 namespace {
 
-RuntimeError RegistryError(const ClassesBranch& branch, const std::string& key, LONG status) {
-  return RuntimeError(error::kPathFileAccess,
-                      "Registry key " + branch.Name() + "\\" + key + ": " +
-                          SystemMessage(static_cast<unsigned long>(status)));
+base::RuntimeError RegistryError(const ClassesBranch& branch, const std::string& key, LONG status) {
+  return base::RuntimeError(base::error::kPathFileAccess,
+                            "Registry key " + branch.Name() + "\\" + key + ": " +
+                                SystemMessage(static_cast<unsigned long>(status)));
 }
 
 // The outermost key on the way to `key` that writing it would create; empty when it exists.
@@ -114,7 +114,8 @@ ClassesBranch& RegistryClassRegistry::Target() const {
   return scope_ == Scope::kUser ? user_ : machine_;
 }
 
-void RegistryClassRegistry::Write(const RegistryEntry& entry, std::vector<std::string>& created) {
+void RegistryClassRegistry::Write(const platform::RegistryEntry& entry,
+                                  std::vector<std::string>& created) {
   if (scope_ == Scope::kUndecided) {
     Remember(created, FirstMissing(machine_, entry.key));
     LONG status = machine_.Write(entry.key, entry.name, entry.value);
@@ -133,7 +134,7 @@ void RegistryClassRegistry::Write(const RegistryEntry& entry, std::vector<std::s
   if (status != ERROR_SUCCESS) throw RegistryError(Target(), entry.key, status);
 }
 
-void RegistryClassRegistry::SetValues(const std::vector<RegistryEntry>& entries) {
+void RegistryClassRegistry::SetValues(const std::vector<platform::RegistryEntry>& entries) {
   scope_ = userOnly_ ? Scope::kUser : Scope::kUndecided;
   std::vector<std::string> created;
   try {
@@ -168,8 +169,9 @@ std::string RegistryClassRegistry::TypeLibraryPlatform() const {
 void RegistryClassRegistry::RegisterTypeLibrary(const std::string& modulePath) {
   HRESULT hr = registrar_(Widen(modulePath), scope_ == Scope::kUser);
   if (FAILED(hr)) {
-    throw RuntimeError(error::kPathFileAccess, "Type library of " + modulePath + ": " +
-                                                   SystemMessage(static_cast<unsigned long>(hr)));
+    throw base::RuntimeError(
+        base::error::kPathFileAccess,
+        "Type library of " + modulePath + ": " + SystemMessage(static_cast<unsigned long>(hr)));
   }
 }
 
@@ -193,7 +195,7 @@ bool RegistryClassRegistry::OtherBitnessHas(const std::string& key) const {
 }
 
 HRESULT RegisterTypeLibraryWithSystem(const std::wstring& path, bool perUser) {
-  ComPtr<ITypeLib> library;
+  base::ComPtr<ITypeLib> library;
   // Only loaded here: the registration is the keys' and the call's below.
   HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &library);
   if (FAILED(hr)) return hr;
@@ -205,7 +207,7 @@ HRESULT RegisterTypeLibraryWithSystem(const std::wstring& path, bool perUser) {
 
 namespace {
 
-ClassRegistry& SystemClassRegistry(bool userOnly) {
+platform::ClassRegistry& SystemClassRegistry(bool userOnly) {
   static RegistryBranch machine(HKEY_LOCAL_MACHINE, "Software\\Classes",
                                 "HKEY_LOCAL_MACHINE\\Software\\Classes");
   static RegistryBranch user(HKEY_CURRENT_USER, "Software\\Classes",
@@ -218,16 +220,16 @@ ClassRegistry& SystemClassRegistry(bool userOnly) {
 
 }  // namespace
 
-ClassRegistry& CurrentUserOnlyClassRegistry() {
+platform::ClassRegistry& CurrentUserOnlyClassRegistry() {
   return SystemClassRegistry(true);
 }
 
 }  // namespace dmx::win32
 
-namespace dmx {
+namespace dmx::platform {
 
 ClassRegistry& UserClassRegistry() {
   return win32::SystemClassRegistry(false);
 }
 
-}  // namespace dmx
+}  // namespace dmx::platform

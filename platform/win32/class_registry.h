@@ -59,7 +59,7 @@ class RegistryBranch final : public ClassesBranch {
   std::string name_;
 };
 
-class RegistryClassRegistry final : public ClassRegistry {
+class RegistryClassRegistry final : public platform::ClassRegistry {
  public:
   enum class Scope { kUndecided, kMachine, kUser };
   // Registers the type library of the file with the system; `perUser` for the user's branch.
@@ -73,7 +73,7 @@ class RegistryClassRegistry final : public ClassRegistry {
 
   // The first value decides the branch for all of them. When one cannot be written, the keys
   // this call created are removed again.
-  void SetValues(const std::vector<RegistryEntry>& entries) override;
+  void SetValues(const std::vector<platform::RegistryEntry>& entries) override;
   void DeleteKey(const std::string& key) override;
   std::string TypeLibraryPlatform() const override;
   void RegisterTypeLibrary(const std::string& modulePath) override;
@@ -85,7 +85,7 @@ class RegistryClassRegistry final : public ClassRegistry {
 
  private:
   ClassesBranch& Target() const;
-  void Write(const RegistryEntry& entry, std::vector<std::string>& created);
+  void Write(const platform::RegistryEntry& entry, std::vector<std::string>& created);
 
   ClassesBranch& machine_;
   ClassesBranch& user_;
@@ -98,6 +98,6 @@ class RegistryClassRegistry final : public ClassRegistry {
 HRESULT RegisterTypeLibraryWithSystem(const std::wstring& path, bool perUser);
 
 // The registry of the running user, for a registration of that user only (see above).
-ClassRegistry& CurrentUserOnlyClassRegistry();
+platform::ClassRegistry& CurrentUserOnlyClassRegistry();
 
 }  // namespace dmx::win32

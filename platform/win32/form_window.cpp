@@ -39,7 +39,7 @@ HFONT DialogFont() {
 
 // Positions in the description, in tab order: the order the windows are created in, which is
 // the order the platform's dialog navigation follows.
-std::vector<std::size_t> TabOrder(const FormDescription& form) {
+std::vector<std::size_t> TabOrder(const platform::FormDescription& form) {
   std::vector<std::size_t> order(form.controls.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&form](std::size_t a, std::size_t b) {
@@ -82,7 +82,8 @@ BOOL CALLBACK MatchControl(HWND child, LPARAM context) {
 
 class FormWindow {
  public:
-  FormWindow(const FormDescription& form, DialogLogic& logic, FormControls& controls)
+  FormWindow(const platform::FormDescription& form, platform::DialogLogic& logic,
+             platform::FormControls& controls)
       : form_(form), logic_(logic), controls_(controls) {}
   ~FormWindow() {
     if (window_ != nullptr) DestroyWindow(window_);
@@ -115,8 +116,8 @@ class FormWindow {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kFormWindowClass;
     if (RegisterClassExW(&windowClass) == 0) {
-      throw RuntimeError(error::kOutOfMemory,
-                         "Cannot register the window class: " + SystemMessage(GetLastError()));
+      throw base::RuntimeError(base::error::kOutOfMemory, "Cannot register the window class: " +
+                                                              SystemMessage(GetLastError()));
     }
   }
 
@@ -135,8 +136,8 @@ class FormWindow {
         CreateWindowExW(kWindowExStyle, kFormWindowClass, Widen(form_.caption).c_str(),
                         kWindowStyle, left, top, width, height, nullptr, nullptr, module, this);
     if (window_ == nullptr) {
-      throw RuntimeError(error::kOutOfMemory,
-                         "Cannot create the window: " + SystemMessage(GetLastError()));
+      throw base::RuntimeError(base::error::kOutOfMemory,
+                               "Cannot create the window: " + SystemMessage(GetLastError()));
     }
     font_ = DialogFont();
     children_.assign(form_.controls.size(), nullptr);
@@ -153,23 +154,23 @@ class FormWindow {
   // a group where the one before it belongs to another; a text box is a group of its own.
   void CreateControl(std::size_t position, const ScreenMetrics& screen, HINSTANCE module,
                      bool first, std::string& previousGroup) {
-    const ControlDescription& control = form_.controls[position];
+    const platform::ControlDescription& control = form_.controls[position];
     const wchar_t* windowClass = L"STATIC";
     DWORD style = WS_CHILD | WS_VISIBLE;
     DWORD exStyle = 0;
     std::wstring text = Widen(control.caption);
     bool opensGroup = first;
     switch (control.kind) {
-      case ControlKind::kLabel:
+      case platform::ControlKind::kLabel:
         style |= SS_NOPREFIX | (control.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP);
         break;
-      case ControlKind::kOptionButton:
+      case platform::ControlKind::kOptionButton:
         windowClass = L"BUTTON";
         style |= BS_AUTORADIOBUTTON;
         opensGroup = opensGroup || previousGroup != "option:" + control.group;
         previousGroup = "option:" + control.group;
         break;
-      case ControlKind::kTextBox:
+      case platform::ControlKind::kTextBox:
         windowClass = L"EDIT";
         style |= WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
         exStyle |= WS_EX_CLIENTEDGE;
@@ -185,11 +186,11 @@ class FormWindow {
         TwipsToPixels(control.height, screen.dpiY), window_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(position + 1)), module, nullptr);
     if (child == nullptr) {
-      throw RuntimeError(error::kOutOfMemory,
-                         "Cannot create a control: " + SystemMessage(GetLastError()));
+      throw base::RuntimeError(base::error::kOutOfMemory,
+                               "Cannot create a control: " + SystemMessage(GetLastError()));
     }
     if (font_ != nullptr) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    if (control.kind == ControlKind::kOptionButton) {
+    if (control.kind == platform::ControlKind::kOptionButton) {
       SendMessageW(child, BM_SETCHECK, controls_.ValueAt(position) ? BST_CHECKED : BST_UNCHECKED,
                    0);
     }
@@ -205,15 +206,15 @@ class FormWindow {
     std::map<std::string, std::size_t> stops;
     for (bool checkedOnly : {true, false}) {
       for (std::size_t i = 0; i < children_.size(); ++i) {
-        const ControlDescription& control = form_.controls[i];
-        if (control.kind != ControlKind::kOptionButton) continue;
+        const platform::ControlDescription& control = form_.controls[i];
+        if (control.kind != platform::ControlKind::kOptionButton) continue;
         const bool checked = SendMessageW(children_[i], BM_GETCHECK, 0, 0) == BST_CHECKED;
         if (!checkedOnly || checked) stops.emplace(control.group, i);
       }
     }
     for (std::size_t i = 0; i < children_.size(); ++i) {
-      const ControlDescription& control = form_.controls[i];
-      if (control.kind != ControlKind::kOptionButton) continue;
+      const platform::ControlDescription& control = form_.controls[i];
+      if (control.kind != platform::ControlKind::kOptionButton) continue;
       LONG_PTR style = GetWindowLongPtrW(children_[i], GWL_STYLE);
       if (stops.at(control.group) == i) {
         style |= WS_TABSTOP;
@@ -252,7 +253,7 @@ class FormWindow {
   void ReadControls() {
     for (std::size_t i = 0; i < children_.size(); ++i) {
       switch (form_.controls[i].kind) {
-        case ControlKind::kTextBox: {
+        case platform::ControlKind::kTextBox: {
           const int length = GetWindowTextLengthW(children_[i]);
           std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
           const int copied = GetWindowTextW(children_[i], text.data(), length + 1);
@@ -260,10 +261,10 @@ class FormWindow {
           controls_.SetTextAt(i, Narrow(text));
           break;
         }
-        case ControlKind::kOptionButton:
+        case platform::ControlKind::kOptionButton:
           controls_.SetValueAt(i, SendMessageW(children_[i], BM_GETCHECK, 0, 0) == BST_CHECKED);
           break;
-        case ControlKind::kLabel:
+        case platform::ControlKind::kLabel:
           break;
       }
     }
@@ -349,9 +350,9 @@ class FormWindow {
     }
   }
 
-  const FormDescription& form_;
-  DialogLogic& logic_;
-  FormControls& controls_;
+  const platform::FormDescription& form_;
+  platform::DialogLogic& logic_;
+  platform::FormControls& controls_;
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
   std::vector<HWND> children_;
@@ -367,8 +368,8 @@ int TwipsToPixels(int twips, int dotsPerInch) {
   return MulDiv(twips, dotsPerInch, kTwipsPerInch);
 }
 
-void ShowFormWindow(const FormDescription& form, DialogLogic& logic) {
-  FormControls controls(form);
+void ShowFormWindow(const platform::FormDescription& form, platform::DialogLogic& logic) {
+  platform::FormControls controls(form);
   logic.Load(controls);
   FormWindow window(form, logic, controls);
   window.Run();

@@ -19,7 +19,7 @@ namespace dmx::win32 {
 // Loads the controls, shows the window and returns once Unload has accepted a close, or once the
 // window was destroyed by other means (its values then stay as they were). An error raised by
 // Load or Unload closes the window and is raised again here.
-void ShowFormWindow(const FormDescription& form, DialogLogic& logic);
+void ShowFormWindow(const platform::FormDescription& form, platform::DialogLogic& logic);
 
 // What a program driving the window (a test, a scripting host) finds it and its controls by.
 inline constexpr wchar_t kFormWindowClass[] = L"DmxFormWindow";

@@ -17,8 +17,8 @@ std::string LocaleText(LCTYPE what) {
 
 }  // namespace
 
-NumberFormat LocaleNumberFormat() {
-  NumberFormat format;
+base::NumberFormat LocaleNumberFormat() {
+  base::NumberFormat format;
   const std::string decimal = LocaleText(LOCALE_SDECIMAL);
   const std::string group = LocaleText(LOCALE_STHOUSAND);
   if (!decimal.empty()) format.decimalSeparator = decimal;

@@ -7,6 +7,6 @@ namespace dmx::win32 {
 
 // The decimal and digit-grouping symbols of the user's locale, as the user may have changed
 // them. A locale without a grouping symbol gets "," (or "." where the decimal symbol is ",").
-NumberFormat LocaleNumberFormat();
+base::NumberFormat LocaleNumberFormat();
 
 }  // namespace dmx::win32

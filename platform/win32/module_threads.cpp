@@ -30,7 +30,7 @@ void KeepModuleThread(HANDLE thread) {
 
 }  // namespace dmx::win32
 
-namespace dmx {
+namespace dmx::platform {
 
 // A thread has let go of the module once it has ended: FreeLibraryAndExitThread frees first.
 bool ModuleThreadsRunning() {
@@ -46,4 +46,4 @@ bool ModuleThreadsRunning() {
   return running;
 }
 
-}  // namespace dmx
+}  // namespace dmx::platform

@@ -5,9 +5,11 @@
 
 namespace dmx::win32 {
 
-std::unique_ptr<UdpSocket> CreateSocket(MessageWindow&, const UdpSocketSettings&,
-                                        UdpSocket::ReceiveHandler, Clock&,
-                                        sockets::DatagramSocket::Trace) {
+std::unique_ptr<platform::UdpSocket> CreateSocket(MessageWindow&,
+                                                  const platform::UdpSocketSettings&,
+                                                  platform::UdpSocket::ReceiveHandler,
+                                                  platform::Clock&,
+                                                  sockets::DatagramSocket::Trace) {
   throw std::logic_error("this plug-in is built without sockets");
 }
 

@@ -25,9 +25,9 @@ bool CanNameKeys(const std::string& text) {
   }
 }
 
-RuntimeError AccessError(const std::string& what, const std::string& path, LONG status) {
-  return PathFileAccessError(what + " " + QuotedName(path) + ": " +
-                             SystemMessage(static_cast<DWORD>(status)));
+base::RuntimeError AccessError(const std::string& what, const std::string& path, LONG status) {
+  return base::PathFileAccessError(what + " " + base::QuotedName(path) + ": " +
+                                   SystemMessage(static_cast<DWORD>(status)));
 }
 
 }  // namespace
@@ -55,9 +55,10 @@ void RegistrySettingsStore::Save(const std::string& application, const std::stri
                                  const std::string& key, const std::string& value) {
   const std::string path = KeyPath(application, section);
   if (path.empty()) {
-    throw RuntimeError(kInvalidProcedureCall,
-                       "Invalid procedure call or argument: no settings key for application " +
-                           QuotedName(application) + ", section " + QuotedName(section));
+    throw base::RuntimeError(
+        kInvalidProcedureCall,
+        "Invalid procedure call or argument: no settings key for application " +
+            base::QuotedName(application) + ", section " + base::QuotedName(section));
   }
   LONG status = ERROR_SUCCESS;
   RegistryKey created = RegistryKey::Create(root_, path, status);

@@ -17,7 +17,7 @@
 
 namespace dmx::win32 {
 
-class RegistrySettingsStore final : public SettingsStore {
+class RegistrySettingsStore final : public platform::SettingsStore {
  public:
   static constexpr const char* kBranch = "Software\\VB and VBA Program Settings";
 

@@ -6,10 +6,10 @@
 
 namespace dmx::win32 {
 
-RuntimeError ResourceError(const std::string& what) {
+base::RuntimeError ResourceError(const std::string& what) {
   constexpr std::int32_t kOutOfMemory = 7;
-  return RuntimeError(kOutOfMemory,
-                      "Out of memory: " + what + ": " + SystemMessage(GetLastError()));
+  return base::RuntimeError(kOutOfMemory,
+                            "Out of memory: " + what + ": " + SystemMessage(GetLastError()));
 }
 
 }  // namespace dmx::win32

@@ -8,6 +8,6 @@
 namespace dmx::win32 {
 
 // 7 "Out of memory: WHAT: REASON", with the system's reason for the last failure.
-RuntimeError ResourceError(const std::string& what);
+base::RuntimeError ResourceError(const std::string& what);
 
 }  // namespace dmx::win32

@@ -13,8 +13,10 @@
 namespace dmx::win32 {
 
 // `window` and `clock` outlive the socket; `trace` gets what the socket reports.
-std::unique_ptr<UdpSocket> CreateSocket(MessageWindow& window, const UdpSocketSettings& settings,
-                                        UdpSocket::ReceiveHandler onReceive, Clock& clock,
-                                        sockets::DatagramSocket::Trace trace);
+std::unique_ptr<platform::UdpSocket> CreateSocket(MessageWindow& window,
+                                                  const platform::UdpSocketSettings& settings,
+                                                  platform::UdpSocket::ReceiveHandler onReceive,
+                                                  platform::Clock& clock,
+                                                  sockets::DatagramSocket::Trace trace);
 
 }  // namespace dmx::win32

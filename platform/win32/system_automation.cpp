@@ -7,7 +7,7 @@
 #include "base/com_ptr.h"
 #include "platform/win32/this_module.h"
 
-namespace dmx {
+namespace dmx::platform {
 
 bool SystemHasTypeInformation() {
   return true;
@@ -21,7 +21,7 @@ HRESULT LoadEmbeddedTypeInfo(REFIID interfaceId, ITypeInfo** typeInfo) {
     const DWORD error = GetLastError();
     return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
   }
-  ComPtr<ITypeLib> library;
+  base::ComPtr<ITypeLib> library;
   // REGKIND_NONE: reading the file's own type library registers nothing.
   HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &library);
   if (FAILED(hr)) return hr;
@@ -29,15 +29,15 @@ HRESULT LoadEmbeddedTypeInfo(REFIID interfaceId, ITypeInfo** typeInfo) {
 }
 
 void SetThreadErrorInfo(REFIID interfaceId, const EXCEPINFO& report) {
-  ComPtr<ICreateErrorInfo> create;
+  base::ComPtr<ICreateErrorInfo> create;
   if (FAILED(CreateErrorInfo(&create))) return;
   create->SetGUID(interfaceId);
   create->SetSource(report.bstrSource);
   create->SetDescription(report.bstrDescription);
-  ComPtr<IErrorInfo> info;
+  base::ComPtr<IErrorInfo> info;
   if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
     SetErrorInfo(0, info.Get());
   }
 }
 
-}  // namespace dmx
+}  // namespace dmx::platform

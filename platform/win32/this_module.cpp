@@ -40,10 +40,10 @@ std::wstring FolderOf(const std::wstring& path) {
 
 }  // namespace dmx::win32
 
-namespace dmx {
+namespace dmx::platform {
 
 std::string ThisModulePath() {
   return win32::Narrow(win32::ThisModuleWidePath());
 }
 
-}  // namespace dmx
+}  // namespace dmx::platform

@@ -26,7 +26,7 @@ std::string Narrow(std::wstring_view utf16) {
 }
 
 std::wstring WidenKeepingSurrogates(std::string_view utf8) {
-  const std::u16string units = Utf8ToUtf16KeepingSurrogates(utf8);
+  const std::u16string units = base::Utf8ToUtf16KeepingSurrogates(utf8);
   return std::wstring(units.begin(), units.end());
 }
 

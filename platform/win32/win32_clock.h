@@ -10,7 +10,7 @@ namespace dmx::win32 {
 std::int64_t PerformanceCounter();
 std::int64_t PerformanceFrequency();  // counts per second, fixed at boot
 
-class Win32Clock final : public Clock {
+class Win32Clock final : public platform::Clock {
  public:
   std::int64_t Counter() override { return PerformanceCounter(); }
   std::int64_t Frequency() override { return PerformanceFrequency(); }

@@ -7,7 +7,8 @@ namespace dmx::win32 {
 std::int32_t ToCoreHandle(HANDLE handle) {
   const auto value = reinterpret_cast<std::intptr_t>(handle);
   const auto narrow = static_cast<std::int32_t>(value);
-  return static_cast<std::intptr_t>(narrow) == value ? narrow : DeviceDrivers::kInvalidHandle;
+  return static_cast<std::intptr_t>(narrow) == value ? narrow
+                                                     : platform::DeviceDrivers::kInvalidHandle;
 }
 
 HANDLE ToSystemHandle(std::int32_t handle) {

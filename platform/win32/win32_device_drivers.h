@@ -8,7 +8,7 @@
 
 namespace dmx::win32 {
 
-class Win32DeviceDrivers final : public DeviceDrivers {
+class Win32DeviceDrivers final : public platform::DeviceDrivers {
  public:
   std::int32_t Open(const std::string& name, std::uint32_t access, std::uint32_t share) override;
   // The request passes the output area with a declared length of 0 (the drivers write their

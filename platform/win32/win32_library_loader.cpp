@@ -11,7 +11,7 @@ namespace {
 
 // The handle is never freed: a library is unloaded with the plug-in at the earliest, and
 // FreeLibrary then would run under the loader lock, which it must not.
-class Win32Library final : public OutsideLibrary {
+class Win32Library final : public platform::OutsideLibrary {
  public:
   Win32Library(HMODULE module, std::string name, std::function<void(const std::string&)> trace)
       : module_(module), name_(std::move(name)), trace_(std::move(trace)) {}
@@ -29,7 +29,7 @@ class Win32Library final : public OutsideLibrary {
         trace_("GetProcAddress " + function + " in " + name_ + ": " +
                SystemMessage(GetLastError(), function));
       }
-      throw DllEntryPointError(function, name_);
+      throw base::DllEntryPointError(function, name_);
     }
     return reinterpret_cast<void*>(address);
   }
@@ -71,8 +71,9 @@ bool FileExists(const std::wstring& path) {
 }
 
 // The library as the system took it; the trace gets the folder it came from.
-std::unique_ptr<OutsideLibrary> Taken(HMODULE module, const std::string& fileName,
-                                      const std::function<void(const std::string&)>& trace) {
+std::unique_ptr<platform::OutsideLibrary> Taken(
+    HMODULE module, const std::string& fileName,
+    const std::function<void(const std::string&)>& trace) {
   if (trace) {
     std::wstring path(MAX_PATH, L'\0');
     DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
@@ -94,8 +95,8 @@ std::string LibraryFileName(const std::string& name) {
   return dot == std::string::npos ? name + ".dll" : name;
 }
 
-std::unique_ptr<OutsideLibrary> Win32LibraryLoader::TryLoad(const std::string& name,
-                                                            LibrarySearch search) {
+std::unique_ptr<platform::OutsideLibrary> Win32LibraryLoader::TryLoad(
+    const std::string& name, platform::LibrarySearch search) {
   const std::string fileName = LibraryFileName(name);
   const std::wstring wideName = Widen(fileName);
   std::string reasons;
@@ -106,10 +107,10 @@ std::unique_ptr<OutsideLibrary> Win32LibraryLoader::TryLoad(const std::string& n
     if (FileExists(path)) {
       // The plug-in's own copy exists but cannot be loaded: do not go looking for another.
       if (trace_) trace_("LoadLibraryExW " + reasons);
-      throw DllLoadError();
+      throw base::DllLoadError();
     }
   }
-  if (search == LibrarySearch::kPluginFolderThenSystem) {
+  if (search == platform::LibrarySearch::kPluginFolderThenSystem) {
     if (HMODULE module = LoadBySafeSearch(wideName)) return Taken(module, fileName, trace_);
     reasons += "; " + fileName + ": " + SystemMessage(GetLastError(), fileName);
   }

@@ -11,14 +11,15 @@
 
 namespace dmx::win32 {
 
-class Win32LibraryLoader final : public LibraryLoader {
+class Win32LibraryLoader final : public platform::LibraryLoader {
  public:
   // `trace` receives the system's reason when a library or function is missing.
   Win32LibraryLoader(std::wstring pluginFolder, std::function<void(const std::string&)> trace)
       : pluginFolder_(std::move(pluginFolder)), trace_(std::move(trace)) {}
 
   // `name` is the library's base name ("dlportio"); a name with an extension is taken as it is.
-  std::unique_ptr<OutsideLibrary> TryLoad(const std::string& name, LibrarySearch search) override;
+  std::unique_ptr<platform::OutsideLibrary> TryLoad(const std::string& name,
+                                                    platform::LibrarySearch search) override;
 
  private:
   std::wstring pluginFolder_;

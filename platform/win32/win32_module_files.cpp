@@ -9,8 +9,8 @@
 namespace dmx::win32 {
 namespace {
 
-RuntimeError AccessError(const std::string& path, DWORD code) {
-  return PathFileAccessError("'" + path + "': " + SystemMessage(code, path));
+base::RuntimeError AccessError(const std::string& path, DWORD code) {
+  return base::PathFileAccessError("'" + path + "': " + SystemMessage(code, path));
 }
 
 class FileHandle {

@@ -5,7 +5,7 @@
 
 namespace dmx::win32 {
 
-class Win32ModuleFiles final : public ModuleFiles {
+class Win32ModuleFiles final : public platform::ModuleFiles {
  public:
   std::string Folder() override;
   std::string Join(const std::string& folder, const std::string& fileName) override {

@@ -20,7 +20,7 @@
 #include "platform/win32/win32_user_interface.h"
 #include "platform/win32/window_timer.h"
 
-namespace dmx {
+namespace dmx::platform {
 namespace {
 
 bool TraceRequested() {
@@ -39,7 +39,7 @@ class Win32Platform final : public Platform {
 
   SettingsStore& Settings() override { return settings_; }
   UiService& Ui() override { return ui_; }
-  NumberFormat UserNumberFormat() override { return numberFormat_; }
+  base::NumberFormat UserNumberFormat() override { return numberFormat_; }
 
   std::unique_ptr<UdpSocket> CreateUdpSocket(const UdpSocketSettings& settings,
                                              UdpSocket::ReceiveHandler onReceive) override {
@@ -75,7 +75,7 @@ class Win32Platform final : public Platform {
   }
 
   bool tracing_;
-  NumberFormat numberFormat_;
+  base::NumberFormat numberFormat_;
   win32::RegistrySettingsStore settings_;
   win32::Win32UserInterface ui_;
   win32::Win32ModuleFiles files_;
@@ -92,4 +92,4 @@ std::unique_ptr<Platform> CreatePlatform() {
   return std::make_unique<Win32Platform>();
 }
 
-}  // namespace dmx
+}  // namespace dmx::platform

@@ -7,10 +7,11 @@
 
 namespace dmx::win32 {
 
-class Win32UserInterface final : public UiService {
+class Win32UserInterface final : public platform::UiService {
  public:
-  void ShowMessageBox(const std::string& text, const std::string& title, MessageIcon icon) override;
-  void ShowDialog(const FormDescription& form, DialogLogic& logic) override;
+  void ShowMessageBox(const std::string& text, const std::string& title,
+                      platform::MessageIcon icon) override;
+  void ShowDialog(const platform::FormDescription& form, platform::DialogLogic& logic) override;
 };
 
 }  // namespace dmx::win32

@@ -46,7 +46,7 @@ void WindowTimer::Stop() {
 void WindowTimer::Arm(std::int64_t now) {
   // SetTimer raises anything below its minimum (10 ms) to the minimum.
   const UINT wait =
-      std::max<UINT>(USER_TIMER_MINIMUM, MillisecondsUntil(deadline_, now, frequency_));
+      std::max<UINT>(USER_TIMER_MINIMUM, platform::MillisecondsUntil(deadline_, now, frequency_));
   if (SetTimer(window_.Handle(), timer_, wait, nullptr) == 0) {
     running_ = false;
     throw ResourceError("cannot start the timer");
@@ -65,7 +65,7 @@ void WindowTimer::OnTimer() {
     Arm(now);
     return;
   }
-  deadline_ = NextTickDeadline(deadline_, now, period_);
+  deadline_ = platform::NextTickDeadline(deadline_, now, period_);
   Arm(now);
   // A modal window opened by a tick keeps the loop running; the deadlines that pass meanwhile
   // are skipped, so ticks never overlap.
@@ -74,7 +74,7 @@ void WindowTimer::OnTimer() {
   try {
     onTick_();
   } catch (...) {
-    if (trace_) trace_(TickFailureText(std::current_exception()));
+    if (trace_) trace_(platform::TickFailureText(std::current_exception()));
   }
   ticking_ = false;
 }

@@ -12,7 +12,7 @@
 
 namespace dmx::win32 {
 
-class WindowTimer final : public PeriodicTimer {
+class WindowTimer final : public platform::PeriodicTimer {
  public:
   // `trace` receives the error of a tick, which has no caller to report it to.
   WindowTimer(MessageWindow& window, std::uint32_t periodMilliseconds, std::function<void()> onTick,

@@ -16,36 +16,39 @@ struct Condition {
 
 // The texts are those of the C library on Linux for the matching errno.
 constexpr Condition kConditions[] = {
-    {WSAEACCES, socket_error::kAccessDenied, "Permission denied"},
-    {WSAEMSGSIZE, socket_error::kMessageTooLong, "Message too long"},
-    {WSAEAFNOSUPPORT, socket_error::kAddressFamily, "Address family not supported by protocol"},
-    {WSAEADDRINUSE, socket_error::kAddressInUse, "Address already in use"},
-    {WSAEADDRNOTAVAIL, socket_error::kAddressNotAvailable, "Cannot assign requested address"},
-    {WSAENETUNREACH, socket_error::kNetworkUnreachable, "Network is unreachable"},
-    {WSAENOBUFS, socket_error::kNoBuffers, "No buffer space available"},
-    {WSA_NOT_ENOUGH_MEMORY, socket_error::kNoBuffers, "Cannot allocate memory"},
-    {WSAEHOSTUNREACH, socket_error::kHostUnreachable, "No route to host"},
-    {WSAENETDOWN, socket_error::kSocketError, "Network is down"},
-    {WSAECONNRESET, socket_error::kSocketError, "Connection reset by peer"},
-    {WSAEINVAL, socket_error::kSocketError, "Invalid argument"},
-    {WSAEMFILE, socket_error::kSocketError, "Too many open files"},
-    {WSAEPROTONOSUPPORT, socket_error::kSocketError, "Protocol not supported"},
-    {WSAESOCKTNOSUPPORT, socket_error::kSocketError, "Socket type not supported"},
-    {WSAENOTSOCK, socket_error::kSocketError, "Socket operation on non-socket"},
-    {WSAEWOULDBLOCK, socket_error::kSocketError, "Resource temporarily unavailable"},
-    {WSAEINTR, socket_error::kSocketError, "Interrupted system call"},
-    {WSANOTINITIALISED, socket_error::kSocketError, "Winsock is not initialised"},
+    {WSAEACCES, platform::socket_error::kAccessDenied, "Permission denied"},
+    {WSAEMSGSIZE, platform::socket_error::kMessageTooLong, "Message too long"},
+    {WSAEAFNOSUPPORT, platform::socket_error::kAddressFamily,
+     "Address family not supported by protocol"},
+    {WSAEADDRINUSE, platform::socket_error::kAddressInUse, "Address already in use"},
+    {WSAEADDRNOTAVAIL, platform::socket_error::kAddressNotAvailable,
+     "Cannot assign requested address"},
+    {WSAENETUNREACH, platform::socket_error::kNetworkUnreachable, "Network is unreachable"},
+    {WSAENOBUFS, platform::socket_error::kNoBuffers, "No buffer space available"},
+    {WSA_NOT_ENOUGH_MEMORY, platform::socket_error::kNoBuffers, "Cannot allocate memory"},
+    {WSAEHOSTUNREACH, platform::socket_error::kHostUnreachable, "No route to host"},
+    {WSAENETDOWN, platform::socket_error::kSocketError, "Network is down"},
+    {WSAECONNRESET, platform::socket_error::kSocketError, "Connection reset by peer"},
+    {WSAEINVAL, platform::socket_error::kSocketError, "Invalid argument"},
+    {WSAEMFILE, platform::socket_error::kSocketError, "Too many open files"},
+    {WSAEPROTONOSUPPORT, platform::socket_error::kSocketError, "Protocol not supported"},
+    {WSAESOCKTNOSUPPORT, platform::socket_error::kSocketError, "Socket type not supported"},
+    {WSAENOTSOCK, platform::socket_error::kSocketError, "Socket operation on non-socket"},
+    {WSAEWOULDBLOCK, platform::socket_error::kSocketError, "Resource temporarily unavailable"},
+    {WSAEINTR, platform::socket_error::kSocketError, "Interrupted system call"},
+    {WSANOTINITIALISED, platform::socket_error::kSocketError, "Winsock is not initialised"},
 };
 
 }  // namespace
 
-RuntimeError SocketError(const std::string& what, int code) {
+base::RuntimeError SocketError(const std::string& what, int code) {
   for (const Condition& condition : kConditions) {
     if (condition.code == code) {
-      return RuntimeError(condition.number, what + ": " + condition.text);
+      return base::RuntimeError(condition.number, what + ": " + condition.text);
     }
   }
-  return RuntimeError(socket_error::kSocketError, what + ": Winsock error " + std::to_string(code));
+  return base::RuntimeError(platform::socket_error::kSocketError,
+                            what + ": Winsock error " + std::to_string(code));
 }
 
 std::string ResolverErrorText(int code) {

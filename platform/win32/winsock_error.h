@@ -10,7 +10,7 @@ namespace dmx::win32 {
 
 // `what` followed by ": " and the condition's text ("Cannot send to 'x': Network is
 // unreachable"), numbered as the platform's socket control numbers it.
-RuntimeError SocketError(const std::string& what, int code);
+base::RuntimeError SocketError(const std::string& what, int code);
 
 // The text of a resolver failure (getaddrinfo's result).
 std::string ResolverErrorText(int code);

@@ -6,9 +6,11 @@
 
 namespace dmx::win32 {
 
-std::unique_ptr<UdpSocket> CreateSocket(MessageWindow& window, const UdpSocketSettings& settings,
-                                        UdpSocket::ReceiveHandler onReceive, Clock& clock,
-                                        sockets::DatagramSocket::Trace trace) {
+std::unique_ptr<platform::UdpSocket> CreateSocket(MessageWindow& window,
+                                                  const platform::UdpSocketSettings& settings,
+                                                  platform::UdpSocket::ReceiveHandler onReceive,
+                                                  platform::Clock& clock,
+                                                  sockets::DatagramSocket::Trace trace) {
   StartWinsock();
   return std::make_unique<WinsockUdpSocket>(window, settings, std::move(onReceive), clock,
                                             std::move(trace));

@@ -42,7 +42,8 @@ constexpr int kReceiveBufferBytes = 1 << 20;
 
 // A try again is the socket control's own error; any other failed lookup is "host not found".
 std::int32_t ResolverNumber(int status) {
-  return status == WSATRY_AGAIN ? socket_error::kTryAgain : socket_error::kHostNotFound;
+  return status == WSATRY_AGAIN ? platform::socket_error::kTryAgain
+                                : platform::socket_error::kHostNotFound;
 }
 
 constexpr sockets::ResolverWords kResolverWords{&ResolverErrorText, &ResolverNumber, WSATRY_AGAIN};
@@ -76,11 +77,11 @@ DWORD WINAPI Work(void* parameter) {
   try {
     state->answer.address =
         sockets::ResolveRemoteAddress(state->host, state->port, state->family, kResolverWords);
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     state->answer.failure = error;
   } catch (const std::exception& error) {
-    state->answer.failure =
-        RuntimeError(socket_error::kSocketError, std::string("Cannot look up: ") + error.what());
+    state->answer.failure = base::RuntimeError(platform::socket_error::kSocketError,
+                                               std::string("Cannot look up: ") + error.what());
   }
   SetEvent(state->answered);
   PostMessageW(state->window, state->message, 0, 0);
@@ -218,10 +219,10 @@ class WinsockSocketCalls final : public sockets::SocketCalls {
     }
     if (state->answered != nullptr) CloseHandle(state->answered);
     delete state;
-    throw SocketError("Cannot look up " + QuotedName(host), static_cast<int>(code));
+    throw SocketError("Cannot look up " + base::QuotedName(host), static_cast<int>(code));
   }
 
-  RuntimeError LookupNotAnswered(const std::string& host) const override {
+  base::RuntimeError LookupNotAnswered(const std::string& host) const override {
     return sockets::LookupNotAnsweredYet(host, kResolverWords);
   }
 
@@ -275,7 +276,7 @@ class WinsockSocketCalls final : public sockets::SocketCalls {
     return sockets::PortOf(local);
   }
 
-  RuntimeError Failure(const std::string& what, int code) const override {
+  base::RuntimeError Failure(const std::string& what, int code) const override {
     return SocketError(what, code);
   }
 
@@ -313,7 +314,7 @@ class WinsockSocketCalls final : public sockets::SocketCalls {
   SOCKET quietSocket_ = INVALID_SOCKET;  // announcements rest for the round
 };
 
-Clock& PerformanceCounterClock() {
+platform::Clock& PerformanceCounterClock() {
   static Win32Clock clock;
   return clock;
 }
@@ -328,12 +329,14 @@ void StartWinsock() {
   if (started != 0) throw SocketError("Cannot start Winsock", started);
 }
 
-WinsockUdpSocket::WinsockUdpSocket(MessageWindow& window, const UdpSocketSettings& settings,
-                                   ReceiveHandler onReceive, Clock& clock, Trace trace)
+WinsockUdpSocket::WinsockUdpSocket(MessageWindow& window,
+                                   const platform::UdpSocketSettings& settings,
+                                   ReceiveHandler onReceive, platform::Clock& clock, Trace trace)
     : DatagramSocket(std::make_unique<WinsockSocketCalls>(window), settings, std::move(onReceive),
                      clock, std::move(trace)) {}
 
-WinsockUdpSocket::WinsockUdpSocket(MessageWindow& window, const UdpSocketSettings& settings,
+WinsockUdpSocket::WinsockUdpSocket(MessageWindow& window,
+                                   const platform::UdpSocketSettings& settings,
                                    ReceiveHandler onReceive)
     : WinsockUdpSocket(window, settings, std::move(onReceive), PerformanceCounterClock(), {}) {}
 

@@ -12,10 +12,10 @@ namespace dmx::win32 {
 class WinsockUdpSocket final : public sockets::DatagramSocket {
  public:
   // Winsock must have been started (StartWinsock); `window` and `clock` outlive the socket.
-  WinsockUdpSocket(MessageWindow& window, const UdpSocketSettings& settings,
-                   ReceiveHandler onReceive, Clock& clock, Trace trace);
+  WinsockUdpSocket(MessageWindow& window, const platform::UdpSocketSettings& settings,
+                   ReceiveHandler onReceive, platform::Clock& clock, Trace trace);
   // On the system's performance counter, tracing nothing.
-  WinsockUdpSocket(MessageWindow& window, const UdpSocketSettings& settings,
+  WinsockUdpSocket(MessageWindow& window, const platform::UdpSocketSettings& settings,
                    ReceiveHandler onReceive);
 };
 

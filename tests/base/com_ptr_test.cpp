@@ -14,15 +14,15 @@ namespace {
 TEST(ComPtrTest, CopiesAddAReferenceAndMovesHandItOn) {
   FakeObject object;
   {
-    ComPtr<IDispatch> first = ComPtr<IDispatch>::Attach(&object);
+    base::ComPtr<IDispatch> first = base::ComPtr<IDispatch>::Attach(&object);
     EXPECT_EQ(object.references, 1u);
-    ComPtr<IDispatch> copy = first;
+    base::ComPtr<IDispatch> copy = first;
     EXPECT_EQ(object.references, 2u);
-    ComPtr<IDispatch> moved = std::move(first);
+    base::ComPtr<IDispatch> moved = std::move(first);
     EXPECT_FALSE(first);  // NOLINT(bugprone-use-after-move): the moved-from state is tested
     EXPECT_EQ(moved.Get(), &object);
     EXPECT_EQ(object.references, 2u);
-    std::vector<ComPtr<IDispatch>> held;
+    std::vector<base::ComPtr<IDispatch>> held;
     held.push_back(std::move(moved));
     held.push_back(copy);
     held.resize(8);  // moved again when the vector grows
@@ -36,12 +36,12 @@ TEST(ComPtrTest, CopiesAddAReferenceAndMovesHandItOn) {
 TEST(ComPtrTest, SharingAddsAttachingTakesOverDetachingGivesBack) {
   FakeObject object;
   {
-    ComPtr<IDispatch> shared(&object);
+    base::ComPtr<IDispatch> shared(&object);
     EXPECT_EQ(object.references, 2u);
     IDispatch* raw = shared.Detach();
     EXPECT_FALSE(shared);
     EXPECT_EQ(object.references, 2u);
-    ComPtr<IDispatch> attached = ComPtr<IDispatch>::Attach(raw);
+    base::ComPtr<IDispatch> attached = base::ComPtr<IDispatch>::Attach(raw);
     EXPECT_EQ(attached->AddRef(), 3u);
     attached->Release();
     attached.Reset();
@@ -53,7 +53,7 @@ TEST(ComPtrTest, SharingAddsAttachingTakesOverDetachingGivesBack) {
 TEST(ComPtrTest, AnOutParameterReleasesWhatWasHeld) {
   FakeObject first;
   FakeObject second;
-  ComPtr<IDispatch> pointer = ComPtr<IDispatch>::Attach(&first);
+  base::ComPtr<IDispatch> pointer = base::ComPtr<IDispatch>::Attach(&first);
   IDispatch** place = &pointer;
   EXPECT_EQ(first.references, 0u);
   EXPECT_EQ(*place, nullptr);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace dmx {
+namespace dmx::test {
 namespace {
 
 TEST(PrintableTextTest, EscapesControlsAndBrokenUtf8AndKeepsTheRest) {
@@ -42,9 +42,9 @@ TEST(PrintableTextTest, EscapesControlsAndBrokenUtf8AndKeepsTheRest) {
       {"empty", "", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(PrintableText(c.text), c.printed) << c.label;
+    EXPECT_EQ(base::PrintableText(c.text), c.printed) << c.label;
   }
 }
 
 }  // namespace
-}  // namespace dmx
+}  // namespace dmx::test

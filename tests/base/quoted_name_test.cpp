@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-namespace dmx {
+namespace dmx::test {
 namespace {
 
 // A long name is quoted cut at a character boundary, marked and with its length; a NUL shows.
@@ -33,9 +33,9 @@ TEST(QuotedNameTest, LongNamesAreCutBetweenCharactersAndMarkedAndNulsShow) {
       {std::string(199, '\0') + "ab", "'" + shown199Nuls + "a" + ellipsis + "' (201 characters)"},
   };
   for (const auto& [name, quoted] : cases) {
-    EXPECT_EQ(QuotedName(name), quoted) << name.size();
+    EXPECT_EQ(base::QuotedName(name), quoted) << name.size();
   }
 }
 
 }  // namespace
-}  // namespace dmx
+}  // namespace dmx::test

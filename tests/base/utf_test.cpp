@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-namespace dmx {
+namespace dmx::test {
 namespace {
 
 TEST(UtfTest, Utf16ToUtf8) {
@@ -26,7 +26,7 @@ TEST(UtfTest, Utf16ToUtf8) {
       {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},            // a pair the wrong way round
   };
   for (const auto& [utf16, utf8] : cases) {
-    EXPECT_EQ(Utf16ToUtf8(utf16), utf8) << testing::PrintToString(utf8);
+    EXPECT_EQ(base::Utf16ToUtf8(utf16), utf8) << testing::PrintToString(utf8);
   }
 }
 
@@ -47,7 +47,7 @@ TEST(UtfTest, Utf8ToUtf16) {
       {"\xFF\xFE", u"\uFFFD\uFFFD"},            // never valid
   };
   for (const auto& [utf8, utf16] : cases) {
-    EXPECT_EQ(Utf8ToUtf16(utf8), utf16) << testing::PrintToString(utf8);
+    EXPECT_EQ(base::Utf8ToUtf16(utf8), utf16) << testing::PrintToString(utf8);
   }
 }
 
@@ -64,12 +64,12 @@ TEST(UtfTest, KeepingSurrogatesRoundTripsEveryUtf16Text) {
       {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
   };
   for (const auto& [utf16, utf8] : cases) {
-    EXPECT_EQ(Utf16ToUtf8KeepingSurrogates(utf16), utf8) << testing::PrintToString(utf8);
-    EXPECT_EQ(Utf8ToUtf16KeepingSurrogates(utf8), utf16) << testing::PrintToString(utf8);
+    EXPECT_EQ(base::Utf16ToUtf8KeepingSurrogates(utf16), utf8) << testing::PrintToString(utf8);
+    EXPECT_EQ(base::Utf8ToUtf16KeepingSurrogates(utf8), utf16) << testing::PrintToString(utf8);
   }
   // Other ill-formed bytes still become U+FFFD.
-  EXPECT_EQ(Utf8ToUtf16KeepingSurrogates("\xC3x\xFF"), u"\uFFFDx\uFFFD");
+  EXPECT_EQ(base::Utf8ToUtf16KeepingSurrogates("\xC3x\xFF"), u"\uFFFDx\uFFFD");
 }
 
 }  // namespace
-}  // namespace dmx
+}  // namespace dmx::test

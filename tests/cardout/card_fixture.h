@@ -14,7 +14,7 @@
 
 namespace dmx::test {
 
-class CardFixture : public PluginFixture<card::CardModule> {
+class CardFixture : public PluginFixture<cardout::CardModule> {
  protected:
   CardFixture() { hardware.Offer(platform.libraries); }
 

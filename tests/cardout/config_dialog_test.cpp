@@ -15,12 +15,12 @@ class CardConfigTest : public CardFixture {
  protected:
   // The next close of the dialog first types `text` and, unless -1, selects option `option`.
   void Edit(const std::string& text, int option = -1) {
-    platform.ui.dialogEdits.push_back([text, option](FormControls& c) {
+    platform.ui.dialogEdits.push_back([text, option](platform::FormControls& c) {
       c.SetText("txtAdress", text);
       if (option >= 0) c.SetValue("optType", option, true);
     });
   }
-  std::vector<bool> Options(FormControls& controls) {
+  std::vector<bool> Options(platform::FormControls& controls) {
     std::vector<bool> values;
     for (int i = 0; i < 6; ++i) values.push_back(controls.Value("optType", i));
     return values;
@@ -31,18 +31,19 @@ class CardConfigTest : public CardFixture {
 // description itself must hold: a whole form, and the options in the order of the card types
 // they stand for (option N is CardType N + 1).
 TEST_F(CardConfigTest, TheFormIsWholeAndItsOptionsFollowTheCardTypes) {
-  const FormDescription& form = card::CardDialogLogic::Description();
+  const platform::FormDescription& form = cardout::CardDialogLogic::Description();
   EXPECT_THAT(FormProblems(form), IsEmpty());
   EXPECT_EQ(form.caption, "Konfiguration");
   Texts options;
   for (int i = 0; i < 6; ++i) {
-    options.push_back(form.controls[FormControls(form).Find("optType", i)].caption);
+    options.push_back(form.controls[platform::FormControls(form).Find("optType", i)].caption);
   }
   EXPECT_EQ(options,
             (Texts{"1512A, 1512B-LC oder 1512B", "1512C", "USBDMX1 und USBDMX2", "PCMCIA-Interface",
                    "1514PCI und 2514PCI", "DMXPCP (Parallelport Interface)"}));
-  const ControlDescription& address = form.controls[FormControls(form).Find("txtAdress", -1)];
-  EXPECT_EQ(address.kind, ControlKind::kTextBox);
+  const platform::ControlDescription& address =
+      form.controls[platform::FormControls(form).Find("txtAdress", -1)];
+  EXPECT_EQ(address.kind, platform::ControlKind::kTextBox);
   EXPECT_EQ(address.text, "&H378");
 }
 
@@ -65,7 +66,9 @@ TEST_P(CardConfigLoadTest, ShowsTheAddressInHexAndSelectsTheType) {
   module.CardType = c.cardType;
   module.ParPort = c.parPort;
   std::vector<bool> options;
-  platform.ui.whileDialogShown = [&](FormControls& controls) { options = Options(controls); };
+  platform.ui.whileDialogShown = [&](platform::FormControls& controls) {
+    options = Options(controls);
+  };
   NewDriver().Configure();
   EXPECT_EQ(platform.ui.loadedTexts, Texts{c.text});
   std::vector<bool> expected(6, false);
@@ -152,7 +155,7 @@ TEST_F(CardConfigTest, RefusedCloseThenCorrectedClose) {
             "Keine gültige Parallelport-Addresse eingeben. Bitte geben Sie einen numerischen Wert "
             "ein.");
   EXPECT_EQ(platform.ui.boxes[0].title, "Ungültige Addresse");
-  EXPECT_EQ(platform.ui.boxes[0].icon, MessageIcon::kInformation);
+  EXPECT_EQ(platform.ui.boxes[0].icon, platform::MessageIcon::kInformation);
   EXPECT_EQ(whileRefused, (std::vector<std::pair<std::uint8_t, std::int32_t>>{{2, 888}}));
   EXPECT_EQ(module.CardType, 6);
   EXPECT_EQ(module.ParPort, 0x278);
@@ -223,7 +226,7 @@ TEST_F(CardConfigTest, OneDialogObjectHoldingTheLatestDriver) {
   auto& first = NewDriver();
   auto& second = NewDriver();
   EXPECT_FALSE(first.Configure());
-  frmConfig* dialog = &module.FrmConfig();
+  contract::frmConfig* dialog = &module.FrmConfig();
   EXPECT_EQ(references, 1);
   EXPECT_FALSE(second.Configure());
   EXPECT_EQ(&module.FrmConfig(), dialog);
@@ -237,7 +240,7 @@ TEST_F(CardConfigTest, FramesGoOnWhileTheDialogIsOpen) {
   driver.Enable();
   driver.SetChannel(1, 9);
   int frames = 0;
-  platform.ui.whileDialogShown = [&](FormControls&) {
+  platform.ui.whileDialogShown = [&](platform::FormControls&) {
     Timer().Tick();
     frames = static_cast<int>(std::count(hardware.log.begin(), hardware.log.end(), "USB 4 512 9"));
   };

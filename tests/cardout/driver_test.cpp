@@ -229,7 +229,7 @@ TEST_F(CardDriverTest, OnlyLevelOneIsShownButEveryLevelIsTraced) {
   ASSERT_EQ(platform.ui.boxes.size(), 1u);
   EXPECT_EQ(platform.ui.boxes[0].text, "one");
   EXPECT_EQ(platform.ui.boxes[0].title, "Veltrano-Universaltreiber");
-  EXPECT_EQ(platform.ui.boxes[0].icon, MessageIcon::kInformation);
+  EXPECT_EQ(platform.ui.boxes[0].icon, platform::MessageIcon::kInformation);
 }
 
 // ---- Settings ----
@@ -328,7 +328,7 @@ TEST_F(CardSettingsTest, TermSavesUnderTheAddressOfItsOwnInit) {
 TEST_F(CardSettingsTest, AStoreFailureEndsTermAtThatKey) {
   auto& driver = NewDriver();
   driver.Init("Host", "Veltrano.out");
-  platform.settings.failSaves = RuntimeError(75, "Path/File access error");
+  platform.settings.failSaves = base::RuntimeError(75, "Path/File access error");
   EXPECT_EQ(ErrorOf([&] { driver.Term(); }), 75);
   EXPECT_EQ(platform.settings.log.back(), "save CardType=1");
 }

@@ -50,7 +50,7 @@ std::map<std::string, std::map<std::string, void*>> FakeLibraryFunctions() {
       {"libdlportio.so",
        {{"DlPortReadPortUchar", Address(&ReadPortUchar)},
         {"DlPortWritePortUchar", Address(&WritePortUchar)}}},
-      {"libUSBDMXVB.so", {{card::outside::kUsbCommandFunction, Address(&DasHardCommand)}}},
+      {"libUSBDMXVB.so", {{cardout::outside::kUsbCommandFunction, Address(&DasHardCommand)}}},
       {"libdmxcrd32.so",
        {{"DMXINIT", Address(&DmxInit)},
         {"DMXDRIVE", Address(&DmxDrive)},

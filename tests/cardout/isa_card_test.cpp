@@ -10,13 +10,13 @@ using Texts = std::vector<std::string>;
 
 class IsaCardTest : public CardFixture {
  protected:
-  card::PortIo& Ports() { return module.Ports(); }
+  cardout::PortIo& Ports() { return module.Ports(); }
 };
 
 TEST_F(IsaCardTest, FindIsaCardTakesTheFirstCandidateThatHoldsTheProbe) {
   AddCard(288, {});
   AddCard(352, {});
-  EXPECT_EQ(card::FindIsaCard(Ports()), 288);
+  EXPECT_EQ(cardout::FindIsaCard(Ports()), 288);
   Texts expected = MemoryWrite(256, 1023, 170);
   expected.push_back("R 258 255");
   Append(expected, MemoryWrite(288, 1023, 170));
@@ -28,7 +28,7 @@ TEST_F(IsaCardTest, FindIsaCardTakesTheFirstCandidateThatHoldsTheProbe) {
 
 TEST_F(IsaCardTest, FindIsaCardProbesAllFourBasesBeforeGivingUp) {
   AddCard(320, {}).faulty[1023] = 171;  // answers, but not with the probe
-  EXPECT_EQ(card::FindIsaCard(Ports()), 0);
+  EXPECT_EQ(cardout::FindIsaCard(Ports()), 0);
   Texts expected;
   for (std::int32_t base : {256, 288, 320, 352}) {
     Append(expected, MemoryWrite(base, 1023, 170));
@@ -49,11 +49,11 @@ class AddressSplitTest : public IsaCardTest, public ::testing::WithParamInterfac
 TEST_P(AddressSplitTest, LatchesLowThenHighByte) {
   const SplitCase& c = GetParam();
   AddCard(256, {});
-  EXPECT_EQ(ErrorOf([&] { card::WriteCardMemory(Ports(), 256, c.address, 7); }),
+  EXPECT_EQ(ErrorOf([&] { cardout::WriteCardMemory(Ports(), 256, c.address, 7); }),
             c.overflow ? 6 : 0);
   EXPECT_EQ(hardware.log, c.writes);
   hardware.log.clear();
-  EXPECT_EQ(ErrorOf([&] { card::ReadCardMemory(Ports(), 256, c.address); }), c.overflow ? 6 : 0);
+  EXPECT_EQ(ErrorOf([&] { cardout::ReadCardMemory(Ports(), 256, c.address); }), c.overflow ? 6 : 0);
   Texts reads = c.writes;
   if (!c.overflow) reads.back() = "R 258 7";
   EXPECT_EQ(hardware.log, reads);
@@ -70,10 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{INT32_MIN, {"W 256 0"}, true}));
 
 TEST_F(IsaCardTest, RegisterRoutines) {
-  card::ReadBaseRegister(Ports(), 320);
-  card::ClearBaseRegister(Ports(), 320);
-  card::ReadControlRegister(Ports(), 320);
-  card::WriteControlRegister(Ports(), 320);
+  cardout::ReadBaseRegister(Ports(), 320);
+  cardout::ClearBaseRegister(Ports(), 320);
+  cardout::ReadControlRegister(Ports(), 320);
+  cardout::WriteControlRegister(Ports(), 320);
   EXPECT_EQ(hardware.log, (Texts{"R 320 255", "W 320 0", "R 323 255", "W 323 0"}));
 }
 

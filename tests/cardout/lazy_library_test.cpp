@@ -15,9 +15,9 @@ int Answer() {
   return 42;
 }
 
-constexpr std::array<card::outside::LibraryChoice, 2> kChoices = {{
-    {"first", LibrarySearch::kPluginFolderThenSystem},
-    {"second", LibrarySearch::kPluginFolderOnly},
+constexpr std::array<cardout::outside::LibraryChoice, 2> kChoices = {{
+    {"first", platform::LibrarySearch::kPluginFolderThenSystem},
+    {"second", platform::LibrarySearch::kPluginFolderOnly},
 }};
 
 struct ChoiceCase {
@@ -42,11 +42,11 @@ TEST_P(LazyLibraryChoiceTest, TakesTheFirstThatIsThere) {
     libraries.available[name] = {{"Answer", reinterpret_cast<void*>(&Answer)}};
   }
   libraries.broken.insert(c.broken.begin(), c.broken.end());
-  card::LazyLibrary library(libraries, kChoices);
+  cardout::LazyLibrary library(libraries, kChoices);
   try {
     EXPECT_EQ(library.Library().FileName(), c.taken);
     EXPECT_EQ(c.error, 0);
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     EXPECT_EQ(error.Number(), c.error);
   }
   EXPECT_EQ(libraries.searches, c.searches);
@@ -71,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Neither a failed search nor a missing optional function is remembered or raised.
 TEST(LazyLibraryTest, AFailedSearchIsRepeatedAndAMissingFunctionIsOnlyAbsent) {
   FakeLibraries libraries;
-  card::LazyLibrary library(libraries, kChoices);
-  EXPECT_THROW(library.Library(), RuntimeError);
+  cardout::LazyLibrary library(libraries, kChoices);
+  EXPECT_THROW(library.Library(), base::RuntimeError);
   libraries.available["libsecond.so"] = {{"Answer", reinterpret_cast<void*>(&Answer)}};
   EXPECT_EQ(library.Bind<int (*)()>("Answer")(), 42);
   EXPECT_EQ(library.TryBind<int (*)()>("Question"), nullptr);

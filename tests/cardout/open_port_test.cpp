@@ -309,7 +309,7 @@ TEST_F(OpenPortTest, ErrorsOfThePortLibraryEndTheOpeningWithTheTypeStillSet) {
   try {
     Open(2);
     ADD_FAILURE() << "no error";
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     EXPECT_EQ(error.Number(), 453);
     EXPECT_EQ(error.Text(), "Can't find DLL entry point DlPortReadPortUchar in libdlportio.so");
   }
@@ -493,12 +493,12 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(OpenPortTest, UsbFailsBeforeUsbOpenWhenTheLibraryIsMissing) {
-  const std::string function = card::outside::kUsbCommandFunction;
+  const std::string function = cardout::outside::kUsbCommandFunction;
   hardware.OfferWithout(platform.libraries, "libUSBDMXVB.so", function);
   try {
     Open(3);
     ADD_FAILURE() << "no error";
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     EXPECT_EQ(error.Number(), 453);
     EXPECT_EQ(error.Text(), "Can't find DLL entry point " + function + " in libUSBDMXVB.so");
   }
@@ -575,8 +575,10 @@ TEST_P(DriverOpenTest, QueryAndLibraryStart) {
   ASSERT_EQ(platform.drivers.openCalls.size(), 1u);
   const auto& open = platform.drivers.openCalls[0];
   EXPECT_EQ(open.name, driver);
-  EXPECT_EQ(open.access, c.type == 4 ? DeviceDrivers::kNoAccess : DeviceDrivers::kGenericRead);
-  EXPECT_EQ(open.share, c.type == 4 ? DeviceDrivers::kNoSharing : DeviceDrivers::kShareRead);
+  EXPECT_EQ(open.access, c.type == 4 ? platform::DeviceDrivers::kNoAccess
+                                     : platform::DeviceDrivers::kGenericRead);
+  EXPECT_EQ(open.share, c.type == 4 ? platform::DeviceDrivers::kNoSharing
+                                    : platform::DeviceDrivers::kShareRead);
   if (!c.driverPresent) {
     EXPECT_TRUE(platform.drivers.requests.empty());
     return;

@@ -130,7 +130,7 @@ TEST_F(ParallelLinkTest, AFrequencyOf0IsADivisionError) {
   try {
     module.WaitMicroseconds(50);
     ADD_FAILURE() << "no error";
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     EXPECT_EQ(error.Number(), 11);
     EXPECT_EQ(error.Text(), "Division by zero");
   }

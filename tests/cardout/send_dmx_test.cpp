@@ -220,7 +220,7 @@ TEST_F(ChangedChannelsTest, AnErrorEndsTheTickWithTheChannelsSentSoFarClean) {
   module.StoreChannel(3, 3);
   int dataWrites = 0;
   hardware.onAccess = [&](const std::string& entry) {
-    if (entry.starts_with("W 888 ") && ++dataWrites == 9) throw RuntimeError(6, "Overflow");
+    if (entry.starts_with("W 888 ") && ++dataWrites == 9) throw base::RuntimeError(6, "Overflow");
   };
   Timer().Tick();
   EXPECT_FALSE(module.ChannelDirty[0]);

@@ -14,7 +14,7 @@ namespace dmx::test {
 namespace {
 
 BSTR Text(const std::string& utf8) {
-  const OleString text = Utf8ToOle(utf8);
+  const base::OleString text = base::Utf8ToOle(utf8);
   return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
 }
 
@@ -25,7 +25,7 @@ TEST(MemberCallTest, ArgumentsGoByReferenceLastFirst) {
     for (UINT i = 0; i < params.cArgs; ++i) {
       const VARIANT& v = params.rgvarg[i];
       if (v.vt == (VT_I4 | VT_BYREF)) seen.push_back(std::to_string(*v.plVal));
-      if (v.vt == (VT_BSTR | VT_BYREF)) seen.push_back(BstrToUtf8(*v.pbstrVal));
+      if (v.vt == (VT_BSTR | VT_BYREF)) seen.push_back(platform::BstrToUtf8(*v.pbstrVal));
     }
     EXPECT_EQ(params.cNamedArgs, 0u);
     result.vt = VT_BOOL;

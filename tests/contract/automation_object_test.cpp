@@ -17,18 +17,18 @@
 namespace dmx::test {
 namespace {
 
-constexpr ServerIdentity kIdentity{
+constexpr contract::ServerIdentity kIdentity{
     .classId = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}},
     .interfaceId = {0x66666666, 0x7777, 0x8888, {0x99, 0x99, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}},
     .libraryId = {0xBBBBBBBB, 0xCCCC, 0xDDDD, {0xEE, 0xEE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
     .typeLibraryName = "Veltrano",
-    .parameterNames = ChannelParameterNames::kChannelVALUE,
+    .parameterNames = contract::ChannelParameterNames::kChannelVALUE,
 };
 
 class AutomationObjectTest : public ::testing::Test {
  protected:
   AutomationObjectTest() {
-    ComPtr<IClassFactory> factory;
+    base::ComPtr<IClassFactory> factory;
     EXPECT_EQ(server.GetClassObject(kIdentity.classId, IID_IClassFactory,
                                     reinterpret_cast<void**>(&factory)),
               S_OK);
@@ -37,15 +37,15 @@ class AutomationObjectTest : public ::testing::Test {
         S_OK);
   }
 
-  InProcessServer server{kIdentity,
-                         [this](SelfReference) {
-                           auto made = std::make_unique<RecordingDriver>();
-                           driver = made.get();
-                           return made;
-                         },
-                         [] { return NumberFormat{}; }};
+  contract::InProcessServer server{kIdentity,
+                                   [this](contract::SelfReference) {
+                                     auto made = std::make_unique<RecordingDriver>();
+                                     driver = made.get();
+                                     return made;
+                                   },
+                                   [] { return base::NumberFormat{}; }};
   RecordingDriver* driver = nullptr;
-  ComPtr<_clsOutputDriver> object;
+  base::ComPtr<contract::_clsOutputDriver> object;
 };
 
 TEST_F(AutomationObjectTest, FactoryMakesObjectsOfItsClassOnly) {
@@ -54,7 +54,7 @@ TEST_F(AutomationObjectTest, FactoryMakesObjectsOfItsClassOnly) {
             CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(result, nullptr);
 
-  ComPtr<IClassFactory> factory;
+  base::ComPtr<IClassFactory> factory;
   ASSERT_EQ(server.GetClassObject(kIdentity.classId, IID_IClassFactory,
                                   reinterpret_cast<void**>(&factory)),
             S_OK);
@@ -66,7 +66,7 @@ TEST_F(AutomationObjectTest, FactoryMakesObjectsOfItsClassOnly) {
 
 TEST_F(AutomationObjectTest, OneObjectAnswersForEachOfItsInterfaces) {
   for (const IID& iid : {IID_IUnknown, IID_IDispatch, kIdentity.interfaceId}) {
-    ComPtr<IUnknown> asked;
+    base::ComPtr<IUnknown> asked;
     ASSERT_EQ(object->QueryInterface(iid, reinterpret_cast<void**>(&asked)), S_OK);
     EXPECT_EQ(static_cast<void*>(asked.Get()), static_cast<void*>(object.Get()));
   }
@@ -80,7 +80,7 @@ TEST_F(AutomationObjectTest, OneObjectAnswersForEachOfItsInterfaces) {
 TEST_F(AutomationObjectTest, ErrorInterfaceOnlyWhereTheSystemKeepsErrors) {
   void* asked = &asked;
   const HRESULT hr = object->QueryInterface(IID_ISupportErrorInfo, &asked);
-  if (!SystemHasTypeInformation()) {
+  if (!platform::SystemHasTypeInformation()) {
     EXPECT_EQ(hr, E_NOINTERFACE);
     EXPECT_EQ(asked, nullptr);
     return;
@@ -105,9 +105,9 @@ TEST_F(AutomationObjectTest, VirtualTableCallsReachTheDriver) {
 
   // A zero and a surrogate pair inside.
   const std::u16string_view titleUnits(u"Show\0 \xD83D\xDE00", 8);
-  const OleString titleText(titleUnits.begin(), titleUnits.end());
+  const base::OleString titleText(titleUnits.begin(), titleUnits.end());
   BSTR title = SysAllocStringLen(titleText.data(), 8);
-  BSTR file = SysAllocString(Utf8ToOle("Veltrano.out").c_str());
+  BSTR file = SysAllocString(base::Utf8ToOle("Veltrano.out").c_str());
   BSTR titleBefore = title;
   ASSERT_EQ(object->Init(&title, &file, &result), S_OK);
   EXPECT_EQ(title, titleBefore);
@@ -118,7 +118,7 @@ TEST_F(AutomationObjectTest, VirtualTableCallsReachTheDriver) {
 
   BSTR name = nullptr;
   ASSERT_EQ(object->PluginName(&name), S_OK);
-  EXPECT_EQ(BstrToUtf8(name), driver->name);
+  EXPECT_EQ(platform::BstrToUtf8(name), driver->name);
   SysFreeString(name);
 
   EXPECT_EQ(object->Term(nullptr), E_POINTER);
@@ -129,7 +129,7 @@ TEST_F(AutomationObjectTest, VirtualTableFailuresCarryTheErrorNumber) {
   VARIANT_BOOL result = 0;
   LONG channel = 600;
   LONG value = 300;
-  driver->raise = [] { throw SubscriptOutOfRange(); };
+  driver->raise = [] { throw base::SubscriptOutOfRange(); };
   EXPECT_EQ(static_cast<std::uint32_t>(object->SetChannel(&channel, &value, &result)), 0x800A0009u);
   driver->raise = [] { throw std::bad_alloc(); };
   EXPECT_EQ(object->Enable(&result), E_OUTOFMEMORY);
@@ -141,17 +141,17 @@ TEST_F(AutomationObjectTest, VirtualTableFailuresCarryTheErrorNumber) {
 }
 
 TEST_F(AutomationObjectTest, CallsByNameReportTheTypeLibraryAsSource) {
-  driver->raise = [] { throw TypeMismatch(); };
+  driver->raise = [] { throw base::TypeMismatch(); };
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   EXCEPINFO exception{};
   VARIANT result;
   VariantInit(&result);
-  ASSERT_EQ(object->Invoke(member::kTerm, IID_NULL, 0x409, DISPATCH_METHOD, &none, &result,
-                           &exception, nullptr),
+  ASSERT_EQ(object->Invoke(contract::member::kTerm, IID_NULL, 0x409, DISPATCH_METHOD, &none,
+                           &result, &exception, nullptr),
             DISP_E_EXCEPTION);
   EXPECT_EQ(static_cast<std::uint32_t>(exception.scode), 0x800A000Du);
-  EXPECT_EQ(OleToUtf8(exception.bstrSource), "Veltrano");
-  EXPECT_EQ(OleToUtf8(exception.bstrDescription), "Type mismatch");
+  EXPECT_EQ(base::OleToUtf8(exception.bstrSource), "Veltrano");
+  EXPECT_EQ(base::OleToUtf8(exception.bstrDescription), "Type mismatch");
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
 }

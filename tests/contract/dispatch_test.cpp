@@ -19,8 +19,8 @@
 namespace dmx::test {
 namespace {
 
-const NumberFormat kEnglish{".", ","};
-const NumberFormat kGerman{",", "."};
+const base::NumberFormat kEnglish{".", ","};
+const base::NumberFormat kGerman{",", "."};
 
 class DispatchTest : public ::testing::Test {
  protected:
@@ -43,20 +43,21 @@ class DispatchTest : public ::testing::Test {
     ClearException();
     DISPPARAMS params{arguments.data(), named.data(), static_cast<UINT>(arguments.size()),
                       static_cast<UINT>(named.size())};
-    return DispatchInvoke(context, driver, member, IID_NULL, flags, &params, &result, &exception,
-                          &argumentError);
+    return contract::DispatchInvoke(context, driver, member, IID_NULL, flags, &params, &result,
+                                    &exception, &argumentError);
   }
 
   HRESULT SetChannel(VARIANT channel, VARIANT value) {
-    return Call(member::kSetChannel, {value, channel});
+    return Call(contract::member::kSetChannel, {value, channel});
   }
 
-  std::string ResultText() const { return BstrToUtf8(result.bstrVal); }
+  std::string ResultText() const { return platform::BstrToUtf8(result.bstrVal); }
 
-  NumberFormat format = kEnglish;
-  std::function<NumberFormat()> formatSource = [this] { return format; };
-  DispatchContext context{OutputDriverMembers(ChannelParameterNames::kChannelVALUE), "Veltrano",
-                          [this] { return formatSource(); }};
+  base::NumberFormat format = kEnglish;
+  std::function<base::NumberFormat()> formatSource = [this] { return format; };
+  contract::DispatchContext context{
+      contract::OutputDriverMembers(contract::ChannelParameterNames::kChannelVALUE), "Veltrano",
+      [this] { return formatSource(); }};
   RecordingDriver driver;
   VariantBuilder args;
   VARIANT result;
@@ -66,15 +67,15 @@ class DispatchTest : public ::testing::Test {
 
 // --- names ----------------------------------------------------------------------------------
 
-HRESULT IdsOf(const DispatchContext& context, std::vector<std::u16string> names,
+HRESULT IdsOf(const contract::DispatchContext& context, std::vector<std::u16string> names,
               std::vector<DISPID>& ids) {
   std::vector<std::basic_string<OLECHAR>> units;
   for (const auto& name : names) units.emplace_back(name.begin(), name.end());
   std::vector<LPOLESTR> pointers;
   for (auto& name : units) pointers.push_back(name.data());
   ids.assign(names.size(), 12345);
-  return DispatchGetIDsOfNames(context, IID_NULL, pointers.data(),
-                               static_cast<UINT>(pointers.size()), ids.data());
+  return contract::DispatchGetIDsOfNames(context, IID_NULL, pointers.data(),
+                                         static_cast<UINT>(pointers.size()), ids.data());
 }
 
 TEST_F(DispatchTest, MemberNamesMatchWithoutRegardToCase) {
@@ -84,14 +85,15 @@ TEST_F(DispatchTest, MemberNamesMatchWithoutRegardToCase) {
       {u"term", 0x60030006}};
   for (const auto& [name, id] : cases) {
     std::vector<DISPID> ids;
-    EXPECT_EQ(IdsOf(context, {name}, ids), S_OK) << Utf16ToUtf8(name);
-    EXPECT_EQ(ids[0], id) << Utf16ToUtf8(name);
+    EXPECT_EQ(IdsOf(context, {name}, ids), S_OK) << base::Utf16ToUtf8(name);
+    EXPECT_EQ(ids[0], id) << base::Utf16ToUtf8(name);
   }
 }
 
 TEST_F(DispatchTest, ParameterNamesGiveTheirPositionsInEitherSpelling) {
-  for (auto names : {ChannelParameterNames::kChannelVALUE, ChannelParameterNames::kLowerCase}) {
-    DispatchContext other{OutputDriverMembers(names), "x", {}};
+  for (auto names : {contract::ChannelParameterNames::kChannelVALUE,
+                     contract::ChannelParameterNames::kLowerCase}) {
+    contract::DispatchContext other{contract::OutputDriverMembers(names), "x", {}};
     std::vector<DISPID> ids;
     EXPECT_EQ(IdsOf(other, {u"SetChannel", u"value", u"CHANNEL"}, ids), S_OK);
     EXPECT_EQ(ids, (std::vector<DISPID>{0x60030003, 1, 0}));
@@ -117,10 +119,11 @@ TEST_F(DispatchTest, UnknownNamesAreMarkedUnknown) {
   EXPECT_EQ(IdsOf(context, {u"\u0130nit"}, ids), DISP_E_UNKNOWNNAME);
 
   GUID other{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
-  OleString init = Utf8ToOle("Init");
+  base::OleString init = base::Utf8ToOle("Init");
   LPOLESTR name = init.data();
   DISPID id = 0;
-  EXPECT_EQ(DispatchGetIDsOfNames(context, other, &name, 1, &id), DISP_E_UNKNOWNINTERFACE);
+  EXPECT_EQ(contract::DispatchGetIDsOfNames(context, other, &name, 1, &id),
+            DISP_E_UNKNOWNINTERFACE);
 }
 
 // --- flags, members and results -----------------------------------------------------------
@@ -137,7 +140,7 @@ TEST_F(DispatchTest, MethodAndPropertyGetCallWhilePutsFindNoMember) {
   };
   for (const auto& [flags, expected] : cases) {
     driver.calls.clear();
-    EXPECT_EQ(Call(member::kPluginName, {}, flags), expected) << "flags " << flags;
+    EXPECT_EQ(Call(contract::member::kPluginName, {}, flags), expected) << "flags " << flags;
     EXPECT_EQ(driver.calls.size(), expected == S_OK ? 1u : 0u) << "flags " << flags;
   }
   EXPECT_EQ(Call(0x60030007, {}), DISP_E_MEMBERNOTFOUND);
@@ -146,23 +149,23 @@ TEST_F(DispatchTest, MethodAndPropertyGetCallWhilePutsFindNoMember) {
 }
 
 TEST_F(DispatchTest, ResultsAreBooleansAndTheDisplayName) {
-  ASSERT_EQ(Call(member::kDisable, {}), S_OK);
+  ASSERT_EQ(Call(contract::member::kDisable, {}), S_OK);
   EXPECT_EQ(result.vt, VT_BOOL);
   EXPECT_EQ(result.boolVal, VARIANT_TRUE);
-  ASSERT_EQ(Call(member::kEnable, {}), S_OK);
+  ASSERT_EQ(Call(contract::member::kEnable, {}), S_OK);
   EXPECT_EQ(result.vt, VT_BOOL);
   EXPECT_EQ(result.boolVal, VARIANT_FALSE);
-  ASSERT_EQ(Call(member::kPluginName, {}, DISPATCH_PROPERTYGET), S_OK);
+  ASSERT_EQ(Call(contract::member::kPluginName, {}, DISPATCH_PROPERTYGET), S_OK);
   ASSERT_EQ(result.vt, VT_BSTR);
   EXPECT_EQ(ResultText(), driver.name);
 
   // No place for the result is fine too.
   DISPPARAMS none{nullptr, nullptr, 0, 0};
-  EXPECT_EQ(DispatchInvoke(context, driver, member::kTerm, IID_NULL, DISPATCH_METHOD, &none,
-                           nullptr, nullptr, nullptr),
+  EXPECT_EQ(contract::DispatchInvoke(context, driver, contract::member::kTerm, IID_NULL,
+                                     DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
             S_OK);
-  EXPECT_EQ(DispatchInvoke(context, driver, member::kConfigure, IID_NULL, DISPATCH_METHOD, nullptr,
-                           nullptr, nullptr, nullptr),
+  EXPECT_EQ(contract::DispatchInvoke(context, driver, contract::member::kConfigure, IID_NULL,
+                                     DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr),
             S_OK);
   EXPECT_EQ(driver.calls,
             (std::vector<std::string>{"Disable", "Enable", "PluginName", "Term", "Configure"}));
@@ -177,20 +180,20 @@ TEST_F(DispatchTest, ArgumentsArriveLastFirstOrByName) {
 
   std::vector<DISPID> ids;
   ASSERT_EQ(IdsOf(context, {u"SetChannel", u"VALUE", u"channel"}, ids), S_OK);
-  ASSERT_EQ(Call(member::kSetChannel, {args.ByValue(VT_I4, 201), args.ByValue(VT_I4, 6)},
+  ASSERT_EQ(Call(contract::member::kSetChannel, {args.ByValue(VT_I4, 201), args.ByValue(VT_I4, 6)},
                  DISPATCH_METHOD, {ids[1], ids[2]}),
             S_OK);
   EXPECT_EQ(driver.channel, 6);
   EXPECT_EQ(driver.value, 201);
 
   // One named argument after one positional one.
-  ASSERT_EQ(Call(member::kSetChannel, {args.ByValue(VT_I4, 202), args.ByValue(VT_I4, 7)},
+  ASSERT_EQ(Call(contract::member::kSetChannel, {args.ByValue(VT_I4, 202), args.ByValue(VT_I4, 7)},
                  DISPATCH_METHOD, {1}),
             S_OK);
   EXPECT_EQ(driver.channel, 7);
   EXPECT_EQ(driver.value, 202);
 
-  ASSERT_EQ(Call(member::kInit,
+  ASSERT_EQ(Call(contract::member::kInit,
                  {args.ByValue(VT_BSTR, 0, u"Veltrano.out"), args.ByValue(VT_BSTR, 0, u"Show")}),
             S_OK);
   EXPECT_EQ(driver.title, "Show");
@@ -207,47 +210,57 @@ TEST_F(DispatchTest, WrongArgumentsAreRefusedBeforeTheCall) {
     UINT argumentError;  // 99: not set
   };
   const Case cases[] = {
-      {"too few", member::kSetChannel, {args.ByValue(VT_I4, 1)}, {}, DISP_E_BADPARAMCOUNT, 99},
-      {"none", member::kInit, {}, {}, DISP_E_BADPARAMCOUNT, 99},
+      {"too few",
+       contract::member::kSetChannel,
+       {args.ByValue(VT_I4, 1)},
+       {},
+       DISP_E_BADPARAMCOUNT,
+       99},
+      {"none", contract::member::kInit, {}, {}, DISP_E_BADPARAMCOUNT, 99},
       {"too many",
-       member::kSetChannel,
+       contract::member::kSetChannel,
        {args.ByValue(VT_I4), args.ByValue(VT_I4), args.ByValue(VT_I4)},
        {},
        DISP_E_BADPARAMCOUNT,
        99},
-      {"one for none", member::kDisable, {args.ByValue(VT_I4)}, {}, DISP_E_BADPARAMCOUNT, 99},
+      {"one for none",
+       contract::member::kDisable,
+       {args.ByValue(VT_I4)},
+       {},
+       DISP_E_BADPARAMCOUNT,
+       99},
       {"missing value",
-       member::kSetChannel,
+       contract::member::kSetChannel,
        {args.Missing(), args.ByValue(VT_I4, 1)},
        {},
        DISP_E_PARAMNOTOPTIONAL,
        0},
       {"missing title",
-       member::kInit,
+       contract::member::kInit,
        {args.ByValue(VT_BSTR, 0, u"x"), args.Missing()},
        {},
        DISP_E_PARAMNOTOPTIONAL,
        1},
       {"named beyond",
-       member::kSetChannel,
+       contract::member::kSetChannel,
        {args.ByValue(VT_I4), args.ByValue(VT_I4)},
        {2},
        DISP_E_PARAMNOTFOUND,
        0},
       {"named twice",
-       member::kSetChannel,
+       contract::member::kSetChannel,
        {args.ByValue(VT_I4), args.ByValue(VT_I4)},
        {0, 0},
        DISP_E_PARAMNOTFOUND,
        1},
       {"named over positional",
-       member::kSetChannel,
+       contract::member::kSetChannel,
        {args.ByValue(VT_I4), args.ByValue(VT_I4)},
        {0},
        DISP_E_PARAMNOTFOUND,
        0},
       {"property put argument",
-       member::kSetChannel,
+       contract::member::kSetChannel,
        {args.ByValue(VT_I4), args.ByValue(VT_I4)},
        {DISPID_PROPERTYPUT, 0},
        DISP_E_PARAMNOTFOUND,
@@ -343,7 +356,7 @@ TEST_F(DispatchTest, ArgumentErrorNamesTheIndexInRgvarg) {
   EXPECT_EQ(SetChannel(args.ByValue(VT_BSTR, 0, u"x"), args.ByValue(VT_I4, 1)),
             DISP_E_TYPEMISMATCH);
   EXPECT_EQ(argumentError, 1u);
-  EXPECT_EQ(Call(member::kSetChannel, {args.ByValue(VT_R8, 1e12), args.ByValue(VT_I4, 1)},
+  EXPECT_EQ(Call(contract::member::kSetChannel, {args.ByValue(VT_R8, 1e12), args.ByValue(VT_I4, 1)},
                  DISPATCH_METHOD, {0, 1}),
             DISP_E_OVERFLOW);
   EXPECT_EQ(argumentError, 0u);
@@ -367,7 +380,7 @@ TEST_F(DispatchTest, StringParametersTakeTextForms) {
   struct Case {
     const char* label;
     VARIANT argument;
-    NumberFormat format;
+    base::NumberFormat format;
     std::string text;
   };
   const Case cases[] = {
@@ -390,11 +403,11 @@ TEST_F(DispatchTest, StringParametersTakeTextForms) {
   for (const auto& c : cases) {
     format = c.format;
     auto before = args.Take();
-    ASSERT_EQ(Call(member::kInit, {file, c.argument}), S_OK) << c.label;
+    ASSERT_EQ(Call(contract::member::kInit, {file, c.argument}), S_OK) << c.label;
     EXPECT_EQ(driver.title, c.text) << c.label;
     EXPECT_TRUE(args.Take() == before) << c.label;
   }
-  EXPECT_EQ(Call(member::kInit, {args.ByValue(VT_NULL), args.ByValue(VT_BSTR, 0, u"t")}),
+  EXPECT_EQ(Call(contract::member::kInit, {args.ByValue(VT_NULL), args.ByValue(VT_BSTR, 0, u"t")}),
             DISP_E_TYPEMISMATCH);
   EXPECT_EQ(argumentError, 0u);
 }
@@ -402,21 +415,24 @@ TEST_F(DispatchTest, StringParametersTakeTextForms) {
 // --- failures ------------------------------------------------------------------------------
 
 TEST_F(DispatchTest, RuntimeErrorBecomesAnExceptionReport) {
-  driver.raise = [] { throw RuntimeError(453, "Can't find DLL entry point DMXSEND in dmxcrd32"); };
-  EXPECT_EQ(Call(member::kEnable, {}), DISP_E_EXCEPTION);
+  driver.raise = [] {
+    throw base::RuntimeError(453, "Can't find DLL entry point DMXSEND in dmxcrd32");
+  };
+  EXPECT_EQ(Call(contract::member::kEnable, {}), DISP_E_EXCEPTION);
   EXPECT_EQ(static_cast<std::uint32_t>(exception.scode), 0x800A01C5u);
   EXPECT_EQ(exception.wCode, 0);
-  EXPECT_EQ(OleToUtf8(exception.bstrDescription), "Can't find DLL entry point DMXSEND in dmxcrd32");
-  EXPECT_EQ(OleToUtf8(exception.bstrSource), "Veltrano");
+  EXPECT_EQ(base::OleToUtf8(exception.bstrDescription),
+            "Can't find DLL entry point DMXSEND in dmxcrd32");
+  EXPECT_EQ(base::OleToUtf8(exception.bstrSource), "Veltrano");
   EXPECT_EQ(driver.calls, std::vector<std::string>{"Enable"});
 
   // Without a place for the report the status itself carries the number.
-  driver.raise = [] { throw Overflow(); };
+  driver.raise = [] { throw base::Overflow(); };
   DISPPARAMS none{nullptr, nullptr, 0, 0};
-  EXPECT_EQ(
-      static_cast<std::uint32_t>(DispatchInvoke(context, driver, member::kTerm, IID_NULL,
-                                                DISPATCH_METHOD, &none, &result, nullptr, nullptr)),
-      0x800A0006u);
+  EXPECT_EQ(static_cast<std::uint32_t>(
+                contract::DispatchInvoke(context, driver, contract::member::kTerm, IID_NULL,
+                                         DISPATCH_METHOD, &none, &result, nullptr, nullptr)),
+            0x800A0006u);
 }
 
 TEST_F(DispatchTest, NothingEscapesToTheHost) {
@@ -433,7 +449,7 @@ TEST_F(DispatchTest, NothingEscapesToTheHost) {
   for (const auto& c : cases) {
     driver.raise = c.raise;
     HRESULT hr = S_OK;
-    EXPECT_NO_THROW(hr = Call(member::kDisable, {})) << c.label;
+    EXPECT_NO_THROW(hr = Call(contract::member::kDisable, {})) << c.label;
     EXPECT_TRUE(FAILED(hr)) << c.label;
     if (c.expected != S_OK) {
       EXPECT_EQ(hr, c.expected) << c.label;
@@ -442,11 +458,13 @@ TEST_F(DispatchTest, NothingEscapesToTheHost) {
   driver.raise = nullptr;
 
   // Failures while the arguments are converted: the number format cannot be had.
-  formatSource = []() -> NumberFormat { throw std::bad_alloc(); };
+  formatSource = []() -> base::NumberFormat { throw std::bad_alloc(); };
   HRESULT hr = S_OK;
   EXPECT_NO_THROW(hr = SetChannel(args.ByValue(VT_BSTR, 0, u"1"), args.ByValue(VT_I4, 1)));
   EXPECT_EQ(hr, E_OUTOFMEMORY);
-  formatSource = []() -> NumberFormat { throw RuntimeError(48, "Error in loading DLL"); };
+  formatSource = []() -> base::NumberFormat {
+    throw base::RuntimeError(48, "Error in loading DLL");
+  };
   EXPECT_NO_THROW(hr = SetChannel(args.ByValue(VT_BSTR, 0, u"1"), args.ByValue(VT_I4, 1)));
   EXPECT_EQ(hr, DISP_E_EXCEPTION);
   EXPECT_EQ(static_cast<std::uint32_t>(exception.scode), 0x800A0030u);

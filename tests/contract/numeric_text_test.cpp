@@ -9,11 +9,11 @@
 
 #include "base/runtime_error.h"
 
-namespace dmx {
+namespace dmx::test {
 namespace {
 
-const NumberFormat kEnglish{".", ","};
-const NumberFormat kGerman{",", "."};
+const base::NumberFormat kEnglish{".", ","};
+const base::NumberFormat kGerman{",", "."};
 
 constexpr std::int64_t kOverflow = -1000006;  // expected error 6
 constexpr std::int64_t kMismatch = -1000013;  // expected error 13
@@ -22,7 +22,7 @@ template <typename Convert>
 std::int64_t Outcome(Convert&& convert) {
   try {
     return convert();
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     if (error.Number() == 6) return kOverflow;
     if (error.Number() == 13) return kMismatch;
     return -1;
@@ -31,7 +31,7 @@ std::int64_t Outcome(Convert&& convert) {
 
 struct Case {
   std::string text;
-  const NumberFormat* format;
+  const base::NumberFormat* format;
   std::int64_t expected;
 };
 
@@ -95,7 +95,7 @@ const Case kInt32Cases[] = {
 
 TEST(NumericTextTest, TextToInt32) {
   for (const auto& c : kInt32Cases) {
-    EXPECT_EQ(Outcome([&] { return TextToInt32(c.text, *c.format); }), c.expected)
+    EXPECT_EQ(Outcome([&] { return contract::TextToInt32(c.text, *c.format); }), c.expected)
         << "'" << c.text.substr(0, 40) << "' with decimal " << c.format->decimalSeparator;
   }
 }
@@ -120,24 +120,24 @@ TEST(NumericTextTest, TextToByte) {
       {"x", &kEnglish, kMismatch},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Outcome([&] { return TextToByte(c.text, *c.format); }), c.expected)
+    EXPECT_EQ(Outcome([&] { return contract::TextToByte(c.text, *c.format); }), c.expected)
         << "'" << c.text << "' with decimal " << c.format->decimalSeparator;
   }
 }
 
 TEST(NumericTextTest, SeparatorsMayBeLongerThanOneCharacter) {
-  const NumberFormat french{",", "\u202F"};  // narrow no-break space between groups
-  EXPECT_EQ(TextToInt32("1\u202F234,5", french), 1234);
-  EXPECT_EQ(Outcome([&] { return TextToInt32("1 234", french); }), kMismatch);
+  const base::NumberFormat french{",", "\u202F"};  // narrow no-break space between groups
+  EXPECT_EQ(contract::TextToInt32("1\u202F234,5", french), 1234);
+  EXPECT_EQ(Outcome([&] { return contract::TextToInt32("1 234", french); }), kMismatch);
 }
 
 TEST(NumericTextTest, NumericTestWantsAFiniteNumber) {
-  EXPECT_TRUE(IsNumericText(" 1,5 ", kGerman));
-  EXPECT_TRUE(IsNumericText("&HFFFFFFFFFF", kEnglish));
-  EXPECT_TRUE(IsNumericText(kTinyFraction, kEnglish));
-  EXPECT_FALSE(IsNumericText("1e400", kEnglish));
-  EXPECT_FALSE(IsNumericText("", kEnglish));
-  EXPECT_FALSE(IsNumericText("0x10", kEnglish));
+  EXPECT_TRUE(contract::IsNumericText(" 1,5 ", kGerman));
+  EXPECT_TRUE(contract::IsNumericText("&HFFFFFFFFFF", kEnglish));
+  EXPECT_TRUE(contract::IsNumericText(kTinyFraction, kEnglish));
+  EXPECT_FALSE(contract::IsNumericText("1e400", kEnglish));
+  EXPECT_FALSE(contract::IsNumericText("", kEnglish));
+  EXPECT_FALSE(contract::IsNumericText("0x10", kEnglish));
 }
 
 TEST(NumericTextTest, LiteralReadingStopsAtTheFirstForeignCharacter) {
@@ -171,17 +171,17 @@ TEST(NumericTextTest, LiteralReadingStopsAtTheFirstForeignCharacter) {
       {"1e-400", 0},
   };
   for (const auto& [text, value] : cases) {
-    EXPECT_EQ(ReadNumberLiteral(text), value) << "'" << text.substr(0, 40) << "'";
+    EXPECT_EQ(contract::ReadNumberLiteral(text), value) << "'" << text.substr(0, 40) << "'";
   }
 }
 
 TEST(NumericTextTest, TextForms) {
-  EXPECT_EQ(DecimalText(-5), "-5");
-  EXPECT_EQ(DecimalText(888), "888");
-  EXPECT_EQ(HexDigits(0), "0");
-  EXPECT_EQ(HexDigits(888), "378");
-  EXPECT_EQ(HexDigits(-1), "FFFFFFFF");
+  EXPECT_EQ(contract::DecimalText(-5), "-5");
+  EXPECT_EQ(contract::DecimalText(888), "888");
+  EXPECT_EQ(contract::HexDigits(0), "0");
+  EXPECT_EQ(contract::HexDigits(888), "378");
+  EXPECT_EQ(contract::HexDigits(-1), "FFFFFFFF");
 }
 
 }  // namespace
-}  // namespace dmx
+}  // namespace dmx::test

@@ -10,7 +10,7 @@
 
 namespace dmx::test {
 
-class RecordingDriver final : public OutputDriver {
+class RecordingDriver final : public contract::OutputDriver {
  public:
   bool Disable() override { return Enter("Disable", true); }
   bool Enable() override { return Enter("Enable", false); }

@@ -104,7 +104,7 @@ class VariantBuilder {
   VARIANT Missing() { return ByValue(VT_ERROR, static_cast<double>(DISP_E_PARAMNOTFOUND)); }
 
   BSTR Text(std::u16string_view text) {
-    const OleString units(text.begin(), text.end());
+    const base::OleString units(text.begin(), text.end());
     BSTR b = SysAllocStringLen(units.data(), static_cast<UINT>(units.size()));
     strings_.push_back(b);
     return b;

@@ -136,10 +136,10 @@ TEST_F(VariantCoercionTest, EveryKindConvertsOrIsRefusedAsTheSystemDoes) {
     SCOPED_TRACE(c.label);
     const auto before = args.Take();
     std::int32_t number = kUntouched;
-    EXPECT_EQ(CoerceToInt32(c.argument, {}, number), c.toInt32);
+    EXPECT_EQ(contract::CoerceToInt32(c.argument, {}, number), c.toInt32);
     EXPECT_EQ(number, c.toInt32 == S_OK ? c.number : kUntouched);
     std::string text = "untouched";
-    EXPECT_EQ(CoerceToString(c.argument, {}, text), c.toString);
+    EXPECT_EQ(contract::CoerceToString(c.argument, {}, text), c.toString);
     EXPECT_EQ(text, c.toString == S_OK ? c.text : "untouched");
     EXPECT_TRUE(args.Take() == before) << "an argument was written";
   }
@@ -163,38 +163,38 @@ TEST_F(VariantCoercionTest, TheUsersFormatIsAskedOnlyWhenItMatters) {
       {"Boolean", args.ByValue(VT_BOOL, 1), false, -1, false, "True"},
   };
   int asked = 0;
-  const NumberFormatSource german = [&asked] {
+  const contract::NumberFormatSource german = [&asked] {
     ++asked;
-    return NumberFormat{",", "."};
+    return base::NumberFormat{",", "."};
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     asked = 0;
     std::int32_t number = 0;
-    EXPECT_EQ(CoerceToInt32(c.argument, german, number), S_OK);
+    EXPECT_EQ(contract::CoerceToInt32(c.argument, german, number), S_OK);
     EXPECT_EQ(number, c.number);
     EXPECT_EQ(asked, c.askedForNumber ? 1 : 0);
     asked = 0;
     std::string text;
-    EXPECT_EQ(CoerceToString(c.argument, german, text), S_OK);
+    EXPECT_EQ(contract::CoerceToString(c.argument, german, text), S_OK);
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(asked, c.askedForText ? 1 : 0);
   }
 
   // Without a source the separators are the full stop and the comma.
   std::int32_t number = 0;
-  EXPECT_EQ(CoerceToInt32(args.ByValue(VT_BSTR, 0, u"1,5"), {}, number), S_OK);
+  EXPECT_EQ(contract::CoerceToInt32(args.ByValue(VT_BSTR, 0, u"1,5"), {}, number), S_OK);
   EXPECT_EQ(number, 15);
   std::string text;
-  EXPECT_EQ(CoerceToString(args.ByValue(VT_R8, 1.5), {}, text), S_OK);
+  EXPECT_EQ(contract::CoerceToString(args.ByValue(VT_R8, 1.5), {}, text), S_OK);
   EXPECT_EQ(text, "1.5");
 }
 
 TEST_F(VariantCoercionTest, OnlyTheOmittedArgumentMarkerIsMissing) {
-  EXPECT_TRUE(IsMissingArgument(args.Missing()));
-  EXPECT_FALSE(IsMissingArgument(args.ByValue(VT_ERROR, 5)));
-  EXPECT_FALSE(IsMissingArgument(args.ByReference(VT_ERROR, DISP_E_PARAMNOTFOUND)));
-  EXPECT_FALSE(IsMissingArgument(args.ByValue(VT_I4, DISP_E_PARAMNOTFOUND)));
+  EXPECT_TRUE(contract::IsMissingArgument(args.Missing()));
+  EXPECT_FALSE(contract::IsMissingArgument(args.ByValue(VT_ERROR, 5)));
+  EXPECT_FALSE(contract::IsMissingArgument(args.ByReference(VT_ERROR, DISP_E_PARAMNOTFOUND)));
+  EXPECT_FALSE(contract::IsMissingArgument(args.ByValue(VT_I4, DISP_E_PARAMNOTFOUND)));
 }
 
 }  // namespace

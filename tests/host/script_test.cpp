@@ -8,7 +8,7 @@
 
 #include "host/script.h"
 
-namespace dmx::host {
+namespace dmx::test {
 namespace {
 
 using Values = std::vector<std::pair<std::string, std::string>>;
@@ -24,9 +24,9 @@ class DialogLineTest : public ::testing::TestWithParam<DialogCase> {};
 
 TEST_P(DialogLineTest, Parses) {
   std::istringstream input(GetParam().line);
-  const std::vector<ParsedLine> lines = ParseScript(input);
+  const std::vector<host::ParsedLine> lines = host::ParseScript(input);
   ASSERT_EQ(lines.size(), 1u);
-  const auto* dialog = std::get_if<DialogStatement>(&lines[0].statement);
+  const auto* dialog = std::get_if<host::DialogStatement>(&lines[0].statement);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->values, GetParam().values);
   EXPECT_EQ(dialog->holdMs, GetParam().holdMs);
@@ -51,7 +51,7 @@ TEST(DialogLineTest, RefusesWhatItCannotRead) {
        {"@dialog hold close", "@dialog hold -1 close", "@dialog hold x close",
         "@dialog txtIP=\"a\"", "@dialog txtIP=\"a\" hold 5 close", "@dialog close now"}) {
     std::istringstream input(line);
-    EXPECT_THROW(ParseScript(input), ScriptError) << line;
+    EXPECT_THROW(host::ParseScript(input), host::ScriptError) << line;
   }
 }
 
@@ -67,16 +67,16 @@ TEST(UntilLineTest, TakesATextAndAnOptionalDeadline) {
   };
   for (const auto& c : cases) {
     std::istringstream input(c.line);
-    const std::vector<ParsedLine> lines = ParseScript(input);
+    const std::vector<host::ParsedLine> lines = host::ParseScript(input);
     ASSERT_EQ(lines.size(), 1u);
-    const auto* until = std::get_if<UntilStatement>(&lines[0].statement);
+    const auto* until = std::get_if<host::UntilStatement>(&lines[0].statement);
     ASSERT_NE(until, nullptr) << c.line;
     EXPECT_EQ(until->text, c.text);
     EXPECT_EQ(until->deadlineMs, c.deadlineMs);
   }
   for (const char* line : {"@until", "@until \"\"", "@until x -1", "@until x 5 6", "@until \"x"}) {
     std::istringstream input(line);
-    EXPECT_THROW(ParseScript(input), ScriptError) << line;
+    EXPECT_THROW(host::ParseScript(input), host::ScriptError) << line;
   }
 }
 
@@ -88,24 +88,24 @@ TEST(WordsLineTest, SayExplainAndQuietTakeWhatTheyPrint) {
       "@explain any \"Something failed\"\n"
       "@quiet on\n"
       "@quiet off\n");
-  const std::vector<ParsedLine> lines = ParseScript(input);
+  const std::vector<host::ParsedLine> lines = host::ParseScript(input);
   ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(std::get<SayStatement>(lines[0].statement).text, "  Two  spaces \"kept\" ");
-  EXPECT_EQ(std::get<SayStatement>(lines[1].statement).text, "");
-  const auto& dll = std::get<ExplainStatement>(lines[2].statement);
+  EXPECT_EQ(std::get<host::SayStatement>(lines[0].statement).text, "  Two  spaces \"kept\" ");
+  EXPECT_EQ(std::get<host::SayStatement>(lines[1].statement).text, "");
+  const auto& dll = std::get<host::ExplainStatement>(lines[2].statement);
   EXPECT_EQ(dll.errorNumber, 48);
   EXPECT_EQ(dll.text, "No library");
-  EXPECT_EQ(std::get<ExplainStatement>(lines[3].statement).errorNumber, 0);
-  EXPECT_TRUE(std::get<QuietStatement>(lines[4].statement).quiet);
-  EXPECT_FALSE(std::get<QuietStatement>(lines[5].statement).quiet);
+  EXPECT_EQ(std::get<host::ExplainStatement>(lines[3].statement).errorNumber, 0);
+  EXPECT_TRUE(std::get<host::QuietStatement>(lines[4].statement).quiet);
+  EXPECT_FALSE(std::get<host::QuietStatement>(lines[5].statement).quiet);
 
   for (const char* line : {"@say", "@say words", "@say \"a\" \"b\"", "@explain \"text\"",
                            "@explain 48", "@explain 0 \"text\"", "@explain x \"text\"",
                            "@explain 48 \"a\" more", "@quiet", "@quiet yes", "@quiet on off"}) {
     std::istringstream refused(line);
-    EXPECT_THROW(ParseScript(refused), ScriptError) << line;
+    EXPECT_THROW(host::ParseScript(refused), host::ScriptError) << line;
   }
 }
 
 }  // namespace
-}  // namespace dmx::host
+}  // namespace dmx::test

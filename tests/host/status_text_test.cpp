@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dmx::host {
+namespace dmx::test {
 namespace {
 
 std::int32_t Status(std::uint32_t value) {
@@ -33,27 +33,27 @@ TEST(StatusTextTest, StatusesReadAsTheirMeaning) {
       {0x800704C7, "0x800704C7 (system error 1223)"},
       {0x8ABC0001, "0x8ABC0001 (no description)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(DescribeStatus(Status(c.status)), c.text);
+  for (const auto& c : cases) EXPECT_EQ(host::DescribeStatus(Status(c.status)), c.text);
 }
 
 TEST(StatusTextTest, EveryDispatchStatusHasWords) {
   // 0x80020002 is not assigned.
   for (std::uint32_t status = 0x80020003; status <= 0x80020013; ++status) {
-    EXPECT_EQ(DescribeStatus(Status(status)).find("no description"), std::string::npos)
+    EXPECT_EQ(host::DescribeStatus(Status(status)).find("no description"), std::string::npos)
         << std::hex << status;
   }
 }
 
 TEST(StatusTextTest, OnlyAnUnknownClassGetsTheRegistrationHint) {
-  EXPECT_TRUE(IsNotRegistered(Status(0x80040154)));
-  EXPECT_TRUE(IsNotRegistered(Status(0x800401F3)));
-  EXPECT_FALSE(IsNotRegistered(Status(0x80040111)));
-  EXPECT_FALSE(IsNotRegistered(Status(0x8007007E)));
+  EXPECT_TRUE(host::IsNotRegistered(Status(0x80040154)));
+  EXPECT_TRUE(host::IsNotRegistered(Status(0x800401F3)));
+  EXPECT_FALSE(host::IsNotRegistered(Status(0x80040111)));
+  EXPECT_FALSE(host::IsNotRegistered(Status(0x8007007E)));
   const std::string bits = std::to_string(sizeof(void*) * 8);
-  EXPECT_NE(NotRegisteredHint().find("dmxhost register FILE"), std::string::npos);
-  EXPECT_NE(NotRegisteredHint().find("a " + bits + "-bit host sees only " + bits + "-bit"),
+  EXPECT_NE(host::NotRegisteredHint().find("dmxhost register FILE"), std::string::npos);
+  EXPECT_NE(host::NotRegisteredHint().find("a " + bits + "-bit host sees only " + bits + "-bit"),
             std::string::npos);
 }
 
 }  // namespace
-}  // namespace dmx::host
+}  // namespace dmx::test

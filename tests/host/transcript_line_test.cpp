@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace dmx::host {
+namespace dmx::test {
 namespace {
 
 client::CallResult Succeeded(VARTYPE type) {
@@ -56,7 +56,7 @@ TEST(TranscriptLineTest, EachOutcomeHasItsForm) {
       {"Inti", Failed(DISP_E_UNKNOWNNAME), "Inti -> failed 0x80020006 (unknown name)"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DescribeCall(c.member, c.call), c.line);
+    EXPECT_EQ(host::DescribeCall(c.member, c.call), c.line);
   }
 }
 
@@ -80,9 +80,9 @@ TEST(TranscriptLineTest, NamesAndTextsPrintEscapedOnTheirLine) {
        "\xE2\x80\x9C\\x1B[31mRED\\x1B[0m\xE2\x80\x9D"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DescribeCall(c.member, c.call), c.line) << c.label;
+    EXPECT_EQ(host::DescribeCall(c.member, c.call), c.line) << c.label;
   }
 }
 
 }  // namespace
-}  // namespace dmx::host
+}  // namespace dmx::test

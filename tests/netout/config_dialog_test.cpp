@@ -13,18 +13,20 @@ using ::testing::IsEmpty;
 class NetConfigTest : public NetFixture {
  protected:
   void Type(const std::string& text) {
-    platform.ui.dialogEdits.push_back([text](FormControls& c) { c.SetText("txtIP", text); });
+    platform.ui.dialogEdits.push_back(
+        [text](platform::FormControls& c) { c.SetText("txtIP", text); });
   }
 };
 
 // The window's layout is read back from the screen by the Windows dialog tests; here what the
 // description itself must hold: a whole form whose text box has the first focus.
 TEST_F(NetConfigTest, TheFormIsWholeAndTheAddressHasTheFirstFocus) {
-  const FormDescription& form = net::NetDialogLogic::Description();
+  const platform::FormDescription& form = netout::NetDialogLogic::Description();
   EXPECT_THAT(FormProblems(form), IsEmpty());
   EXPECT_EQ(form.caption, "Konfiguration");
-  const ControlDescription& box = form.controls[FormControls(form).Find("txtIP", -1)];
-  EXPECT_EQ(box.kind, ControlKind::kTextBox);
+  const platform::ControlDescription& box =
+      form.controls[platform::FormControls(form).Find("txtIP", -1)];
+  EXPECT_EQ(box.kind, platform::ControlKind::kTextBox);
   EXPECT_EQ(box.text, "127.0.0.1");
   EXPECT_TRUE(box.initialFocus);
 }
@@ -85,13 +87,13 @@ TEST_F(NetConfigTest, NewAddressIsSavedOnlyByTerm) {
 
 TEST_F(NetConfigTest, ReopenFailingShowsTheBoxAndKeepsTheNewHost) {
   auto& driver = NewDriver();
-  Socket().failOpen = RuntimeError(socket_error::kAddressInUse, "bind");
+  Socket().failOpen = base::RuntimeError(platform::socket_error::kAddressInUse, "bind");
   Type("10.1.1.1");
   EXPECT_FALSE(driver.Configure());
   ASSERT_EQ(platform.ui.boxes.size(), 1u);
   EXPECT_EQ(platform.ui.boxes[0].text, "Fehler beim Öffnen der Winsock!");
   EXPECT_EQ(platform.ui.boxes[0].title, "Scenara Interface");
-  EXPECT_EQ(platform.ui.boxes[0].icon, MessageIcon::kCritical);
+  EXPECT_EQ(platform.ui.boxes[0].icon, platform::MessageIcon::kCritical);
   EXPECT_FALSE(module.SendEnabled);
   EXPECT_EQ(Socket().remoteHost, "10.1.1.1");
   EXPECT_EQ(platform.ui.dialogLog.back(), "closed");
@@ -99,8 +101,9 @@ TEST_F(NetConfigTest, ReopenFailingShowsTheBoxAndKeepsTheNewHost) {
 
 TEST_F(NetConfigTest, FailureBeforeTheHandlerFailsConfigure) {
   auto& driver = NewDriver();
-  Socket().failSetRemoteHost = RuntimeError(socket_error::kSocketError, "cannot set");
-  EXPECT_EQ(ErrorOf([&] { driver.Configure(); }), socket_error::kSocketError);
+  Socket().failSetRemoteHost =
+      base::RuntimeError(platform::socket_error::kSocketError, "cannot set");
+  EXPECT_EQ(ErrorOf([&] { driver.Configure(); }), platform::socket_error::kSocketError);
   EXPECT_TRUE(platform.ui.boxes.empty());
 }
 
@@ -108,7 +111,7 @@ TEST_F(NetConfigTest, DialogHoldsTheDriverObjectAndTheSameDialogIsShownAgain) {
   auto& driver = NewDriver();
   driver.Configure();
   EXPECT_EQ(references, 1);
-  frmConfig* first = &module.FrmConfig();
+  contract::frmConfig* first = &module.FrmConfig();
   driver.Configure();
   EXPECT_EQ(&module.FrmConfig(), first);
   EXPECT_EQ(references, 1);  // the earlier reference was let go for the new one
@@ -117,7 +120,9 @@ TEST_F(NetConfigTest, DialogHoldsTheDriverObjectAndTheSameDialogIsShownAgain) {
 TEST_F(NetConfigTest, PollsAreAnsweredWhileTheDialogIsOpen) {
   auto& driver = NewDriver();
   driver.Enable();
-  platform.ui.whileDialogShown = [&](FormControls&) { Socket().Deliver({'E', 'S', 'P', 'P', 0}); };
+  platform.ui.whileDialogShown = [&](platform::FormControls&) {
+    Socket().Deliver({'E', 'S', 'P', 'P', 0});
+  };
   driver.Configure();
   EXPECT_EQ(Socket().replies.size(), 1u);
 }

@@ -48,7 +48,7 @@ TEST_P(NetSetChannelTest, RangesOfChannelAndValue) {
   const ChannelCase c = GetParam();
   auto& driver = NewDriver();
   driver.Enable();
-  net::Universe expected = module.UniverseBuffer;
+  netout::Universe expected = module.UniverseBuffer;
   bool result = false;
   EXPECT_EQ(ErrorOf([&] { result = driver.SetChannel(c.channel, c.value); }), c.error);
   if (c.index >= 0)
@@ -109,8 +109,8 @@ TEST_F(NetDriverTest, DisableClosesAndReturnsTrueAlsoWhenNothingIsOpen) {
 TEST_F(NetDriverTest, DisableFailingToCloseKeepsSendingEnabled) {
   auto& driver = NewDriver();
   driver.Enable();
-  Socket().failClose = RuntimeError(socket_error::kSocketError, "close failed");
-  EXPECT_EQ(ErrorOf([&] { driver.Disable(); }), socket_error::kSocketError);
+  Socket().failClose = base::RuntimeError(platform::socket_error::kSocketError, "close failed");
+  EXPECT_EQ(ErrorOf([&] { driver.Disable(); }), platform::socket_error::kSocketError);
   EXPECT_TRUE(module.SendEnabled);
 }
 
@@ -129,8 +129,10 @@ class NetEnableFailureTest : public NetFixture,
 TEST_P(NetEnableFailureTest, ShowsTheBoxAndCarriesOn) {
   const EnableFailureCase c = GetParam();
   auto& driver = NewDriver();
-  if (c.failState) Socket().failState = RuntimeError(socket_error::kSocketError, "state");
-  if (c.failOpen) Socket().failOpen = RuntimeError(socket_error::kAddressInUse, "open");
+  if (c.failState)
+    Socket().failState = base::RuntimeError(platform::socket_error::kSocketError, "state");
+  if (c.failOpen)
+    Socket().failOpen = base::RuntimeError(platform::socket_error::kAddressInUse, "open");
   bool result = true;
   EXPECT_EQ(ErrorOf([&] { result = driver.Enable(); }), 0);
   EXPECT_FALSE(result);
@@ -138,7 +140,7 @@ TEST_P(NetEnableFailureTest, ShowsTheBoxAndCarriesOn) {
   for (const auto& box : platform.ui.boxes) {
     EXPECT_EQ(box.text, "Fehler beim Öffnen der Winsock!");
     EXPECT_EQ(box.title, "Scenara Interface");
-    EXPECT_EQ(box.icon, MessageIcon::kCritical);
+    EXPECT_EQ(box.icon, platform::MessageIcon::kCritical);
   }
   EXPECT_FALSE(module.SendEnabled);
   EXPECT_EQ(Socket().open, c.socketOpen);
@@ -154,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NetEnableFailureTest,
 
 TEST_F(NetDriverTest, SocketThatCannotBeCreatedShowsTheBoxForStateAndOpen) {
   auto& driver = NewDriver();
-  platform.failCreateSocket = RuntimeError(socket_error::kNoBuffers, "no socket");
+  platform.failCreateSocket = base::RuntimeError(platform::socket_error::kNoBuffers, "no socket");
   EXPECT_FALSE(driver.Enable());
   EXPECT_EQ(platform.ui.boxes.size(), 2u);
   EXPECT_FALSE(module.SendEnabled);
@@ -163,8 +165,9 @@ TEST_F(NetDriverTest, SocketThatCannotBeCreatedShowsTheBoxForStateAndOpen) {
 TEST_F(NetDriverTest, SendFailureFailsTheCallAndKeepsTheValue) {
   auto& driver = NewDriver();
   driver.Enable();
-  Socket().failSend = RuntimeError(socket_error::kHostNotFound, "Host not found: 'nowhere'");
-  EXPECT_EQ(ErrorOf([&] { driver.SetChannel(7, 70); }), socket_error::kHostNotFound);
+  Socket().failSend =
+      base::RuntimeError(platform::socket_error::kHostNotFound, "Host not found: 'nowhere'");
+  EXPECT_EQ(ErrorOf([&] { driver.SetChannel(7, 70); }), platform::socket_error::kHostNotFound);
   EXPECT_EQ(module.UniverseBuffer[7], 70);
 }
 
@@ -200,7 +203,7 @@ TEST_F(NetDriverTest, TermSavesTheRemoteHostTheSocketHasNow) {
 
 TEST_F(NetDriverTest, StoreFailureFailsInitAfterKeepingTheStrings) {
   auto& driver = NewDriver();
-  platform.settings.failReads = RuntimeError(75, "Path/File access error: cannot read");
+  platform.settings.failReads = base::RuntimeError(75, "Path/File access error: cannot read");
   EXPECT_EQ(ErrorOf([&] { driver.Init("Host", "file"); }), 75);
   EXPECT_EQ(driver.CallingAppTitle, "Host");
   EXPECT_EQ(Socket().remoteHost, "127.0.0.1");

@@ -7,7 +7,7 @@
 
 namespace dmx::test {
 
-class NetFixture : public PluginFixture<net::NetModule> {
+class NetFixture : public PluginFixture<netout::NetModule> {
  protected:
   FakeUdpSocket& Socket() {
     module.FrmMain();

@@ -50,9 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(NetFixture, PollReplyFieldIsTwoHighByteFirst) {
-  EXPECT_EQ(net::kPollReply[10], 0x00);
-  EXPECT_EQ(net::kPollReply[11], 0x02);
-  EXPECT_EQ(Bytes(net::kPollReply.begin(), net::kPollReply.end()), kReply);
+  EXPECT_EQ(netout::kPollReply[10], 0x00);
+  EXPECT_EQ(netout::kPollReply[11], 0x02);
+  EXPECT_EQ(Bytes(netout::kPollReply.begin(), netout::kPollReply.end()), kReply);
 }
 
 // Datagrams of every length up to 2000 bytes with random content: only polls are answered.
@@ -80,7 +80,7 @@ TEST_F(NetFixture, RandomDatagramsOfEveryLength) {
 
 TEST_F(NetFixture, PollIsAnsweredWhileSendingIsDisabled) {
   auto& driver = NewDriver();
-  Socket().failState = RuntimeError(socket_error::kSocketError, "state");
+  Socket().failState = base::RuntimeError(platform::socket_error::kSocketError, "state");
   driver.Enable();  // the failed state read leaves the socket open, sending disabled
   ASSERT_FALSE(module.SendEnabled);
   ASSERT_TRUE(Socket().open);
@@ -104,12 +104,12 @@ class GetStringFromBytesTest : public ::testing::TestWithParam<BytesCase> {};
 TEST_P(GetStringFromBytesTest, ReturnsLengthPlusOneCharacters) {
   const auto& c = GetParam();
   if (c.result) {
-    EXPECT_EQ(net::frmMain::GetStringFromBytes(c.data, c.offset, c.length), *c.result);
+    EXPECT_EQ(netout::frmMain::GetStringFromBytes(c.data, c.offset, c.length), *c.result);
   } else {
     try {
-      net::frmMain::GetStringFromBytes(c.data, c.offset, c.length);
+      netout::frmMain::GetStringFromBytes(c.data, c.offset, c.length);
       ADD_FAILURE() << "no error";
-    } catch (const RuntimeError& error) {
+    } catch (const base::RuntimeError& error) {
       EXPECT_EQ(error.Number(), 9);
     }
   }

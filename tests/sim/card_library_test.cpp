@@ -4,7 +4,7 @@
 
 #include "tests/sim/sim_fixture.h"
 
-namespace dmx::sim::test {
+namespace dmx::test {
 namespace {
 
 using CardLibraryTest = SimTest;
@@ -36,4 +36,4 @@ TEST_F(CardLibraryTest, KeepsEachCallsValuesAndTheLastFrame) {
 }
 
 }  // namespace
-}  // namespace dmx::sim::test
+}  // namespace dmx::test

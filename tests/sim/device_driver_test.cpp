@@ -5,7 +5,7 @@
 
 #include "tests/sim/sim_fixture.h"
 
-namespace dmx::sim::test {
+namespace dmx::test {
 namespace {
 
 using DeviceDriverTest = SimTest;
@@ -92,4 +92,4 @@ TEST_F(DeviceDriverTest, RequestFailsWhenConfiguredOrMisaddressed) {
 }
 
 }  // namespace
-}  // namespace dmx::sim::test
+}  // namespace dmx::test

@@ -18,8 +18,8 @@ void Probe(dmx::posix::PosixDeviceDrivers& drivers, const char* label, const cha
            std::size_t outputWords) {
   const std::int32_t handle = drivers.Open(name, access, share);
   std::printf("%s open %s\n", label,
-              handle == dmx::DeviceDrivers::kInvalidHandle ? "failed" : "ok");
-  if (handle == dmx::DeviceDrivers::kInvalidHandle) return;
+              handle == dmx::platform::DeviceDrivers::kInvalidHandle ? "failed" : "ok");
+  if (handle == dmx::platform::DeviceDrivers::kInvalidHandle) return;
   std::array<std::uint8_t, 4> input{};
   std::array<std::int32_t, 5> output{256, 0, 0, 0, 0};
   std::uint32_t returned = 0;
@@ -40,10 +40,10 @@ void Probe(dmx::posix::PosixDeviceDrivers& drivers, const char* label, const cha
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   dmx::posix::PosixDeviceDrivers drivers;
-  Probe(drivers, "pccard", "\\\\.\\dmxcard.vxd", dmx::DeviceDrivers::kNoAccess,
-        dmx::DeviceDrivers::kNoSharing, 1, 0, 2);
-  Probe(drivers, "pci", "\\\\.\\dmxpci.vxd", dmx::DeviceDrivers::kGenericRead,
-        dmx::DeviceDrivers::kShareRead, 0x9C406800u, 4, 5);
+  Probe(drivers, "pccard", "\\\\.\\dmxcard.vxd", dmx::platform::DeviceDrivers::kNoAccess,
+        dmx::platform::DeviceDrivers::kNoSharing, 1, 0, 2);
+  Probe(drivers, "pci", "\\\\.\\dmxpci.vxd", dmx::platform::DeviceDrivers::kGenericRead,
+        dmx::platform::DeviceDrivers::kShareRead, 0x9C406800u, 4, 5);
 
   const int file = open(argv[1], O_RDONLY);
   char first = 0;

@@ -4,7 +4,7 @@
 
 #include "tests/sim/sim_fixture.h"
 
-namespace dmx::sim::test {
+namespace dmx::test {
 namespace {
 
 using InpOutDriverTest = SimTest;
@@ -48,4 +48,4 @@ TEST_F(InpOutDriverTest, WhileTheDriverIsNotOpenEveryAccessIsLost) {
 }
 
 }  // namespace
-}  // namespace dmx::sim::test
+}  // namespace dmx::test

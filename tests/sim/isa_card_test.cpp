@@ -3,7 +3,7 @@
 
 #include "tests/sim/sim_fixture.h"
 
-namespace dmx::sim::test {
+namespace dmx::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -212,4 +212,4 @@ TEST_F(IsaCardTest, RefusesWhatNoCardCouldBe) {
 }
 
 }  // namespace
-}  // namespace dmx::sim::test
+}  // namespace dmx::test

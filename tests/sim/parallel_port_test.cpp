@@ -4,7 +4,7 @@
 
 #include "tests/sim/sim_fixture.h"
 
-namespace dmx::sim::test {
+namespace dmx::test {
 namespace {
 
 using ParallelPortTest = SimTest;
@@ -153,4 +153,4 @@ TEST_F(ParallelPortTest, PortMovesWithItsBase) {
 }
 
 }  // namespace
-}  // namespace dmx::sim::test
+}  // namespace dmx::test

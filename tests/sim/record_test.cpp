@@ -2,7 +2,7 @@
 
 #include "tests/sim/sim_fixture.h"
 
-namespace dmx::sim::test {
+namespace dmx::test {
 namespace {
 
 using RecordTest = SimTest;
@@ -59,4 +59,4 @@ TEST_F(RecordTest, KeepsTheLatestEntriesWhenFull) {
 }
 
 }  // namespace
-}  // namespace dmx::sim::test
+}  // namespace dmx::test

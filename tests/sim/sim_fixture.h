@@ -10,7 +10,7 @@
 
 #include "sim/dmxsim.h"
 
-namespace dmx::sim::test {
+namespace dmx::test {
 
 inline std::string LastError() {
   char text[512];
@@ -67,4 +67,4 @@ class SimTest : public ::testing::Test {
   void SetUp() override { DmxSimReset(); }
 };
 
-}  // namespace dmx::sim::test
+}  // namespace dmx::test

@@ -15,7 +15,7 @@
 
 #include "tests/sim/sim_fixture.h"
 
-namespace dmx::sim::test {
+namespace dmx::test {
 namespace {
 
 // sim-bin/, beside the build's bin/.
@@ -149,4 +149,4 @@ TEST_F(StandInLibrariesTest, FirmwareFilesAreWrittenOnRequest) {
 }
 
 }  // namespace
-}  // namespace dmx::sim::test
+}  // namespace dmx::test

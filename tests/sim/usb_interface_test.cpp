@@ -5,7 +5,7 @@
 
 #include "tests/sim/sim_fixture.h"
 
-namespace dmx::sim::test {
+namespace dmx::test {
 namespace {
 
 using UsbInterfaceTest = SimTest;
@@ -84,4 +84,4 @@ TEST_F(UsbInterfaceTest, RecordsCommandParameterResultAndBuffer) {
 }
 
 }  // namespace
-}  // namespace dmx::sim::test
+}  // namespace dmx::test

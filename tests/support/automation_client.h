@@ -36,7 +36,7 @@ class AutomationClient {
   // Creates an instance through the class registry; Valid() tells whether it worked.
   explicit AutomationClient(const std::string& progId);
   // Over an object made otherwise (from a library's own class factory).
-  explicit AutomationClient(ComPtr<IDispatch> object) : object_(std::move(object)) {}
+  explicit AutomationClient(base::ComPtr<IDispatch> object) : object_(std::move(object)) {}
   AutomationClient(const AutomationClient&) = delete;
   AutomationClient& operator=(const AutomationClient&) = delete;
 
@@ -50,7 +50,7 @@ class AutomationClient {
                     WORD flags = DISPATCH_METHOD);
 
  private:
-  ComPtr<IDispatch> object_;
+  base::ComPtr<IDispatch> object_;
   HRESULT createStatus_ = S_OK;
 };
 

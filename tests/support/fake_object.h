@@ -30,7 +30,7 @@ class FakeObject final : public IDispatch {
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
                                           DISPID* ids) override {
     for (UINT i = 0; i < count; ++i) {
-      askedNames.push_back(OleToUtf8(names[i]));
+      askedNames.push_back(base::OleToUtf8(names[i]));
       ids[i] = DISPID_UNKNOWN;
     }
     if (count != 1 || askedNames.back() != member) return DISP_E_UNKNOWNNAME;

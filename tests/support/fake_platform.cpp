@@ -19,17 +19,19 @@ void FakeSettingsStore::Save(const std::string& application, const std::string& 
   values[{application, section, key}] = value;
 }
 
-void FakeUi::ShowMessageBox(const std::string& text, const std::string& title, MessageIcon icon) {
+void FakeUi::ShowMessageBox(const std::string& text, const std::string& title,
+                            platform::MessageIcon icon) {
   boxes.push_back({text, title, icon});
   if (whileBoxShown) whileBoxShown(boxes.back());
 }
 
-void FakeUi::ShowDialog(const FormDescription& form, DialogLogic& logic) {
-  FormControls controls(form);
+void FakeUi::ShowDialog(const platform::FormDescription& form, platform::DialogLogic& logic) {
+  platform::FormControls controls(form);
   logic.Load(controls);
   loadedTexts.clear();
   for (const auto& control : form.controls) {
-    if (control.kind == ControlKind::kTextBox) loadedTexts.push_back(controls.Text(control.name));
+    if (control.kind == platform::ControlKind::kTextBox)
+      loadedTexts.push_back(controls.Text(control.name));
   }
   dialogLog.push_back("shown " + form.caption);
   if (whileDialogShown) whileDialogShown(controls);
@@ -76,7 +78,7 @@ void FakeUdpSocket::Close() {
 
 void FakeUdpSocket::Send(std::span<const std::uint8_t> datagram) {
   if (failSend) throw *failSend;
-  if (!open) throw RuntimeError(socket_error::kBadState, "The socket is closed");
+  if (!open) throw base::RuntimeError(platform::socket_error::kBadState, "The socket is closed");
   sent.emplace_back(datagram.begin(), datagram.end());
   sentTo.push_back(remoteHost);
 }
@@ -117,7 +119,7 @@ void* FakeLibrary::Bind(const std::string& function) {
   binds.push_back(function);
   if (bindLog != nullptr) bindLog->push_back(name + " " + function);
   auto found = functions.find(function);
-  if (found == functions.end()) throw DllEntryPointError(function, name);
+  if (found == functions.end()) throw base::DllEntryPointError(function, name);
   return found->second;
 }
 
@@ -126,13 +128,13 @@ void* FakeLibrary::TryBind(const std::string& function) {
   return found == functions.end() ? nullptr : found->second;
 }
 
-std::unique_ptr<OutsideLibrary> FakeLibraries::TryLoad(const std::string& baseName,
-                                                       LibrarySearch search) {
+std::unique_ptr<platform::OutsideLibrary> FakeLibraries::TryLoad(const std::string& baseName,
+                                                                 platform::LibrarySearch search) {
   const std::string name = "lib" + baseName + ".so";
   loads.push_back(name);
-  searches.push_back(name +
-                     (search == LibrarySearch::kPluginFolderOnly ? " plug-in folder only" : ""));
-  if (broken.count(name) != 0) throw DllLoadError();
+  searches.push_back(
+      name + (search == platform::LibrarySearch::kPluginFolderOnly ? " plug-in folder only" : ""));
+  if (broken.count(name) != 0) throw base::DllLoadError();
   auto found = available.find(name);
   if (found == available.end()) return nullptr;
   auto library = std::make_unique<FakeLibrary>();
@@ -165,13 +167,14 @@ std::vector<std::uint8_t> FakeFiles::Read(const std::string& path) {
   ++readCalls;
   if (std::find(unreadable.begin(), unreadable.end(), path) != unreadable.end() ||
       files.count(path) == 0) {
-    throw RuntimeError(error::kPathFileAccess, "Path/File access error");
+    throw base::RuntimeError(base::error::kPathFileAccess, "Path/File access error");
   }
   return files.at(path);
 }
 
-std::unique_ptr<UdpSocket> FakePlatform::CreateUdpSocket(const UdpSocketSettings& socketSettings,
-                                                         UdpSocket::ReceiveHandler onReceive) {
+std::unique_ptr<platform::UdpSocket> FakePlatform::CreateUdpSocket(
+    const platform::UdpSocketSettings& socketSettings,
+    platform::UdpSocket::ReceiveHandler onReceive) {
   if (failCreateSocket) throw *failCreateSocket;
   lastSocketSettings = socketSettings;
   auto socket = std::make_unique<FakeUdpSocket>(std::move(onReceive));
@@ -180,8 +183,8 @@ std::unique_ptr<UdpSocket> FakePlatform::CreateUdpSocket(const UdpSocketSettings
   return socket;
 }
 
-std::unique_ptr<PeriodicTimer> FakePlatform::CreateTimer(std::uint32_t periodMilliseconds,
-                                                         std::function<void()> onTick) {
+std::unique_ptr<platform::PeriodicTimer> FakePlatform::CreateTimer(std::uint32_t periodMilliseconds,
+                                                                   std::function<void()> onTick) {
   auto timer = std::make_unique<FakeTimer>(periodMilliseconds, std::move(onTick));
   timers.push_back(timer.get());
   return timer;

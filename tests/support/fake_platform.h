@@ -18,7 +18,7 @@
 
 namespace dmx::test {
 
-class FakeSettingsStore final : public SettingsStore {
+class FakeSettingsStore final : public platform::SettingsStore {
  public:
   using Address = std::tuple<std::string, std::string, std::string>;
 
@@ -29,20 +29,21 @@ class FakeSettingsStore final : public SettingsStore {
 
   std::map<Address, std::string> values;
   std::vector<std::string> log;  // "read KEY" / "save KEY=VALUE", in order
-  std::optional<RuntimeError> failReads;
-  std::optional<RuntimeError> failSaves;
+  std::optional<base::RuntimeError> failReads;
+  std::optional<base::RuntimeError> failSaves;
 };
 
-class FakeUi final : public UiService {
+class FakeUi final : public platform::UiService {
  public:
   struct Box {
     std::string text;
     std::string title;
-    MessageIcon icon;
+    platform::MessageIcon icon;
   };
 
-  void ShowMessageBox(const std::string& text, const std::string& title, MessageIcon icon) override;
-  void ShowDialog(const FormDescription& form, DialogLogic& logic) override;
+  void ShowMessageBox(const std::string& text, const std::string& title,
+                      platform::MessageIcon icon) override;
+  void ShowDialog(const platform::FormDescription& form, platform::DialogLogic& logic) override;
 
   std::vector<Box> boxes;
   // Runs while a box is up, as the event loop would run ticks and notifications.
@@ -50,14 +51,14 @@ class FakeUi final : public UiService {
 
   // Each close of a dialog applies the next edit first; with none left it closes unedited.
   // A refused close with no edit left ends the dialog (recorded as "abandoned").
-  std::deque<std::function<void(FormControls&)>> dialogEdits;
+  std::deque<std::function<void(platform::FormControls&)>> dialogEdits;
   std::vector<std::string> dialogLog;  // "shown CAPTION", "closed", "refused", "abandoned"
   // The controls as Load left them, for the last dialog shown.
   std::vector<std::string> loadedTexts;
-  std::function<void(FormControls&)> whileDialogShown;
+  std::function<void(platform::FormControls&)> whileDialogShown;
 };
 
-class FakeUdpSocket final : public UdpSocket {
+class FakeUdpSocket final : public platform::UdpSocket {
  public:
   explicit FakeUdpSocket(ReceiveHandler handler) : handler_(std::move(handler)) {}
 
@@ -80,14 +81,14 @@ class FakeUdpSocket final : public UdpSocket {
   std::vector<std::vector<std::uint8_t>> sent;     // by Send, to the remote host
   std::vector<std::string> sentTo;                 // the remote host of each Send
   std::vector<std::vector<std::uint8_t>> replies;  // by SendToSender
-  std::optional<RuntimeError> failState, failOpen, failClose, failSend, failSetRemoteHost;
+  std::optional<base::RuntimeError> failState, failOpen, failClose, failSend, failSetRemoteHost;
 
  private:
   ReceiveHandler handler_;
   std::optional<std::vector<std::uint8_t>> pending_;
 };
 
-class FakeTimer final : public PeriodicTimer {
+class FakeTimer final : public platform::PeriodicTimer {
  public:
   FakeTimer(std::uint32_t periodMilliseconds, std::function<void()> tick)
       : period(periodMilliseconds), onTick(std::move(tick)) {}
@@ -112,7 +113,7 @@ class FakeTimer final : public PeriodicTimer {
   int stops = 0;
 };
 
-class FakeClock final : public Clock {
+class FakeClock final : public platform::Clock {
  public:
   std::int64_t Counter() override;
   std::int64_t Frequency() override { return frequency; }
@@ -126,7 +127,7 @@ class FakeClock final : public Clock {
   std::vector<std::string>* events = nullptr;  // when set, reads and sleeps are logged here
 };
 
-class FakeLibrary final : public OutsideLibrary {
+class FakeLibrary final : public platform::OutsideLibrary {
  public:
   const std::string& FileName() const override { return name; }
   void* Bind(const std::string& function) override;
@@ -139,10 +140,10 @@ class FakeLibrary final : public OutsideLibrary {
 
 // Libraries go by the file names a Linux system gives them ("dlportio" is "libdlportio.so"),
 // on every system the tests run on.
-class FakeLibraries final : public LibraryLoader {
+class FakeLibraries final : public platform::LibraryLoader {
  public:
-  std::unique_ptr<OutsideLibrary> TryLoad(const std::string& baseName,
-                                          LibrarySearch search) override;
+  std::unique_ptr<platform::OutsideLibrary> TryLoad(const std::string& baseName,
+                                                    platform::LibrarySearch search) override;
   // Libraries that exist, by file name, with their functions.
   std::map<std::string, std::map<std::string, void*>> available;
   // Libraries that the plug-in's folder has but that cannot be loaded, by file name.
@@ -153,7 +154,7 @@ class FakeLibraries final : public LibraryLoader {
   std::vector<std::string> binds;  // "LIBRARY FUNCTION", of every library loaded here
 };
 
-class FakeDrivers final : public DeviceDrivers {
+class FakeDrivers final : public platform::DeviceDrivers {
  public:
   struct Request {
     std::int32_t handle;
@@ -183,7 +184,7 @@ class FakeDrivers final : public DeviceDrivers {
   std::vector<std::int32_t> closes;
 };
 
-class FakeFiles final : public ModuleFiles {
+class FakeFiles final : public platform::ModuleFiles {
  public:
   std::string Folder() override { return folder; }
   std::string Join(const std::string& f, const std::string& name) override {
@@ -198,24 +199,25 @@ class FakeFiles final : public ModuleFiles {
   int readCalls = 0;
 };
 
-class FakePlatform final : public Platform {
+class FakePlatform final : public platform::Platform {
  public:
-  SettingsStore& Settings() override { return settings; }
-  UiService& Ui() override { return ui; }
-  NumberFormat UserNumberFormat() override { return numberFormat; }
-  std::unique_ptr<UdpSocket> CreateUdpSocket(const UdpSocketSettings& settings,
-                                             UdpSocket::ReceiveHandler onReceive) override;
-  std::unique_ptr<PeriodicTimer> CreateTimer(std::uint32_t periodMilliseconds,
-                                             std::function<void()> onTick) override;
-  LibraryLoader& Libraries() override { return libraries; }
-  DeviceDrivers& Drivers() override { return drivers; }
-  Clock& Time() override { return clock; }
-  ModuleFiles& Files() override { return files; }
+  platform::SettingsStore& Settings() override { return settings; }
+  platform::UiService& Ui() override { return ui; }
+  base::NumberFormat UserNumberFormat() override { return numberFormat; }
+  std::unique_ptr<platform::UdpSocket> CreateUdpSocket(
+      const platform::UdpSocketSettings& settings,
+      platform::UdpSocket::ReceiveHandler onReceive) override;
+  std::unique_ptr<platform::PeriodicTimer> CreateTimer(std::uint32_t periodMilliseconds,
+                                                       std::function<void()> onTick) override;
+  platform::LibraryLoader& Libraries() override { return libraries; }
+  platform::DeviceDrivers& Drivers() override { return drivers; }
+  platform::Clock& Time() override { return clock; }
+  platform::ModuleFiles& Files() override { return files; }
   void Trace(const std::string& text) override { traces.push_back(text); }
 
   FakeSettingsStore settings;
   FakeUi ui;
-  NumberFormat numberFormat;
+  base::NumberFormat numberFormat;
   FakeLibraries libraries;
   FakeDrivers drivers;
   FakeClock clock;
@@ -225,8 +227,8 @@ class FakePlatform final : public Platform {
   // The objects created through the factories (owned by the code under test).
   std::vector<FakeUdpSocket*> sockets;
   std::vector<FakeTimer*> timers;
-  std::optional<RuntimeError> failCreateSocket;
-  UdpSocketSettings lastSocketSettings;
+  std::optional<base::RuntimeError> failCreateSocket;
+  platform::UdpSocketSettings lastSocketSettings;
 };
 
 }  // namespace dmx::test

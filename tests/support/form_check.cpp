@@ -7,12 +7,12 @@
 namespace dmx::test {
 namespace {
 
-std::string NameOf(const ControlDescription& control) {
+std::string NameOf(const platform::ControlDescription& control) {
   return control.index < 0 ? control.name
                            : control.name + "(" + std::to_string(control.index) + ")";
 }
 
-void CheckPlace(const FormDescription& form, const ControlDescription& control,
+void CheckPlace(const platform::FormDescription& form, const platform::ControlDescription& control,
                 std::vector<std::string>& problems) {
   const std::string name = NameOf(control);
   if (control.width <= 0 || control.height <= 0) {
@@ -31,7 +31,7 @@ void CheckPlace(const FormDescription& form, const ControlDescription& control,
 
 }  // namespace
 
-std::vector<std::string> FormProblems(const FormDescription& form) {
+std::vector<std::string> FormProblems(const platform::FormDescription& form) {
   std::vector<std::string> problems;
   std::map<int, std::string> tabIndexes;
   std::set<std::pair<std::string, int>> names;
@@ -39,7 +39,7 @@ std::vector<std::string> FormProblems(const FormDescription& form) {
   std::map<std::string, std::set<int>> optionIndexes;
   std::map<std::string, int> selected;
   int focused = 0;
-  for (const ControlDescription& control : form.controls) {
+  for (const platform::ControlDescription& control : form.controls) {
     const std::string name = NameOf(control);
     CheckPlace(form, control, problems);
     if (auto [at, added] = tabIndexes.emplace(control.tabIndex, name); !added) {
@@ -48,7 +48,7 @@ std::vector<std::string> FormProblems(const FormDescription& form) {
     }
     if (!names.emplace(control.name, control.index).second) problems.push_back(name + ": twice");
     if (control.initialFocus) ++focused;
-    if (control.kind == ControlKind::kOptionButton) {
+    if (control.kind == platform::ControlKind::kOptionButton) {
       if (control.group.empty()) problems.push_back(name + ": an option button without a group");
       groups.insert(control.group);
       optionIndexes[control.name].insert(control.index);

@@ -11,6 +11,6 @@
 
 namespace dmx::test {
 
-std::vector<std::string> FormProblems(const FormDescription& form);
+std::vector<std::string> FormProblems(const platform::FormDescription& form);
 
 }  // namespace dmx::test

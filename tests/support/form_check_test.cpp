@@ -13,15 +13,17 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // A label, two options of one group and a text box in a 1000 x 500 client area.
-FormDescription WholeForm() {
-  FormDescription form;
+platform::FormDescription WholeForm() {
+  platform::FormDescription form;
   form.clientWidth = 1000;
   form.clientHeight = 500;
   form.controls = {
-      {ControlKind::kLabel, "Label1", -1, "Type:", 0, 0, 1000, 100, 0},
-      {ControlKind::kOptionButton, "opt", 0, "A", 0, 100, 500, 100, 1, "", "opt", false, true},
-      {ControlKind::kOptionButton, "opt", 1, "B", 500, 100, 500, 100, 2, "", "opt"},
-      {ControlKind::kTextBox, "txt", -1, "", 0, 400, 1000, 100, 3, "x", "", false, false, true},
+      {platform::ControlKind::kLabel, "Label1", -1, "Type:", 0, 0, 1000, 100, 0},
+      {platform::ControlKind::kOptionButton, "opt", 0, "A", 0, 100, 500, 100, 1, "", "opt", false,
+       true},
+      {platform::ControlKind::kOptionButton, "opt", 1, "B", 500, 100, 500, 100, 2, "", "opt"},
+      {platform::ControlKind::kTextBox, "txt", -1, "", 0, 400, 1000, 100, 3, "x", "", false, false,
+       true},
   };
   return form;
 }
@@ -33,50 +35,54 @@ TEST(FormCheckTest, AWholeFormHasNoProblem) {
 TEST(FormCheckTest, ReportsEachFault) {
   struct Case {
     const char* name;
-    std::function<void(FormDescription&)> spoil;
+    std::function<void(platform::FormDescription&)> spoil;
     std::vector<std::string> problems;
   };
   const std::vector<Case> cases = {
       {"past the right edge",
-       [](FormDescription& f) { f.controls[2].width = 501; },
+       [](platform::FormDescription& f) { f.controls[2].width = 501; },
        {"opt(1): 500,100 to 1001,200 outside the client area 1000 x 500"}},
       {"past the bottom",
-       [](FormDescription& f) { f.controls[3].top = 401; },
+       [](platform::FormDescription& f) { f.controls[3].top = 401; },
        {"txt: 0,401 to 1000,501 outside the client area 1000 x 500"}},
       {"left of the client area",
-       [](FormDescription& f) { f.controls[0].left = -1; },
+       [](platform::FormDescription& f) { f.controls[0].left = -1; },
        {"Label1: -1,0 to 999,100 outside the client area 1000 x 500"}},
-      {"no size", [](FormDescription& f) { f.controls[0].height = 0; }, {"Label1: size 1000 x 0"}},
+      {"no size",
+       [](platform::FormDescription& f) { f.controls[0].height = 0; },
+       {"Label1: size 1000 x 0"}},
       {"a tab index twice",
-       [](FormDescription& f) { f.controls[3].tabIndex = 1; },
+       [](platform::FormDescription& f) { f.controls[3].tabIndex = 1; },
        {"txt: tab index 1 is also opt(0)'s"}},
-      {"a control twice", [](FormDescription& f) { f.controls[2].index = 0; }, {"opt(0): twice"}},
+      {"a control twice",
+       [](platform::FormDescription& f) { f.controls[2].index = 0; },
+       {"opt(0): twice"}},
       {"a gap in the indexes",
-       [](FormDescription& f) { f.controls[2].index = 2; },
+       [](platform::FormDescription& f) { f.controls[2].index = 2; },
        {"opt: indexes not 0 to 1"}},
       {"two groups",
-       [](FormDescription& f) { f.controls[2].group = "other"; },
+       [](platform::FormDescription& f) { f.controls[2].group = "other"; },
        {"2 option groups, expected one"}},
       {"an option without a group",
-       [](FormDescription& f) { f.controls[1].group.clear(); },
+       [](platform::FormDescription& f) { f.controls[1].group.clear(); },
        {"opt(0): an option button without a group", "2 option groups, expected one"}},
       {"two options selected",
-       [](FormDescription& f) { f.controls[2].initialValue = true; },
+       [](platform::FormDescription& f) { f.controls[2].initialValue = true; },
        {"group opt: 2 options selected"}},
       {"two first focuses",
-       [](FormDescription& f) { f.controls[1].initialFocus = true; },
+       [](platform::FormDescription& f) { f.controls[1].initialFocus = true; },
        {"2 controls with the first focus"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FormDescription form = WholeForm();
+    platform::FormDescription form = WholeForm();
     c.spoil(form);
     EXPECT_EQ(FormProblems(form), c.problems);
   }
 }
 
 TEST(FormCheckTest, ReportsEveryProblemNotOnlyTheFirst) {
-  FormDescription form = WholeForm();
+  platform::FormDescription form = WholeForm();
   form.controls[0].width = 1001;
   form.controls[3].tabIndex = 0;
   EXPECT_THAT(FormProblems(form),

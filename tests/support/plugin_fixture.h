@@ -18,14 +18,14 @@ namespace dmx::test {
 template <typename Module>
 class PluginFixture : public ::testing::Test {
  protected:
-  using Driver = clsOutputDriver;
+  using Driver = contract::clsOutputDriver;
 
   PluginFixture() : module(platform) {}
 
   Driver& NewDriver() {
     drivers.push_back(std::make_unique<Driver>(module, [this] {
       ++references;
-      return ObjectReference(this, [this](void*) { --references; });
+      return contract::ObjectReference(this, [this](void*) { --references; });
     }));
     return *drivers.back();
   }
@@ -36,7 +36,7 @@ class PluginFixture : public ::testing::Test {
     try {
       call();
       return 0;
-    } catch (const RuntimeError& error) {
+    } catch (const base::RuntimeError& error) {
       return error.Number();
     }
   }

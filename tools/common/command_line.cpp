@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstdio>
 
-namespace dmx::mon {
+namespace dmx::tools {
 namespace {
 
 constexpr int kHelp = 1000;  // the value getopt_long returns for --help, beyond every letter
@@ -108,4 +108,4 @@ ParsedOptions ParseOptions(const std::string& program, const char* operands, con
   return parsed;
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 // A wrong command line; the text says what is wrong, for a line above the usage.
 class UsageError {
@@ -51,4 +51,4 @@ ParsedOptions ParseOptions(const std::string& program, const char* operands, con
                            const char* description, std::span<const Option> options,
                            const std::vector<std::string>& arguments);
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-namespace dmx::mon {
+namespace dmx::tools {
 namespace {
 
 // The largest UDP payload; anything longer cannot arrive.
@@ -199,4 +199,4 @@ DatagramSocket::Wait DatagramSocket::Receive(int timeoutMs, std::vector<std::uin
   return Wait::kDatagram;
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

@@ -11,7 +11,7 @@
 #include "tools/common/socket_calls.h"
 #include "tools/common/wait_calls.h"
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 class SocketError : public std::runtime_error {
  public:
@@ -69,4 +69,4 @@ class DatagramSocket {
   SocketCalls calls_;
 };
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

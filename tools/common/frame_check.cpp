@@ -5,7 +5,7 @@
 #include "tools/common/printable_bytes.h"
 #include "tools/common/problem_list.h"
 
-namespace dmx::mon {
+namespace dmx::tools {
 namespace {
 
 constexpr std::array<std::uint8_t, kFrameHeaderLength> kHeader = {0x45, 0x53, 0x44, 0x44, 0x00,
@@ -60,4 +60,4 @@ FrameCheck CheckFrame(std::span<const std::uint8_t> datagram) {
   return check;
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

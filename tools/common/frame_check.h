@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 inline constexpr std::size_t kChannelCount = 512;
 inline constexpr std::size_t kFrameHeaderLength = 9;
@@ -24,4 +24,4 @@ struct FrameCheck {
 
 FrameCheck CheckFrame(std::span<const std::uint8_t> datagram);
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

@@ -1,6 +1,6 @@
 #include "tools/common/frame_report.h"
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 std::string DescribeChanges(const Levels* previous, const Levels& current) {
   std::string text;
@@ -24,4 +24,4 @@ std::string MalformedLine(const std::string& sender, const std::string& problem)
   return "malformed from " + sender + ": " + problem;
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

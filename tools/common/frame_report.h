@@ -6,7 +6,7 @@
 
 #include "tools/common/frame_check.h"
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 // "channel=level" pairs, ascending, for the channels whose level differs from `previous`; without
 // a previous frame, for the channels that are not 0. Empty when there are none.
@@ -19,4 +19,4 @@ std::string FrameLine(std::uint64_t number, const std::string& sender, const Lev
 // "malformed from SENDER: PROBLEM".
 std::string MalformedLine(const std::string& sender, const std::string& problem);
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

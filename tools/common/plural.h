@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 inline std::string Plural(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

@@ -5,7 +5,7 @@
 
 #include "tools/common/printable_bytes.h"
 
-namespace dmx::mon {
+namespace dmx::tools {
 namespace {
 
 constexpr std::size_t kTagLength = 4;
@@ -116,4 +116,4 @@ AnswerKind ExpectedAnswer(std::uint8_t selector) {
   return selector == 0 ? AnswerKind::kAcknowledgement : AnswerKind::kPollReply;
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

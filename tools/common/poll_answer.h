@@ -9,7 +9,7 @@
 
 #include "tools/common/problem_list.h"
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 inline constexpr std::size_t kAcknowledgementLength = 6;
 inline constexpr std::size_t kPollReplyLength = 28;
@@ -35,4 +35,4 @@ std::string DescribePollAnswer(const PollAnswer& answer);
 // The kind of answer a poll with this selector asks for.
 AnswerKind ExpectedAnswer(std::uint8_t selector);
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 std::string PrintableBytes(std::span<const std::uint8_t> bytes) {
   std::string text;
@@ -39,4 +39,4 @@ std::string HexDump(std::span<const std::uint8_t> bytes, std::size_t limit) {
   return text;
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

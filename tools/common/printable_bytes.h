@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 // Printable ASCII as it is, `"` and `\` escaped, every other byte as \xNN.
 std::string PrintableBytes(std::span<const std::uint8_t> bytes);
@@ -16,4 +16,4 @@ std::string HexByte(std::uint8_t byte);
 // "45 53 50 50 ...": at most `limit` bytes in hexadecimal, "..." when there were more.
 std::string HexDump(std::span<const std::uint8_t> bytes, std::size_t limit);
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

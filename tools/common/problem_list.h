@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 using ProblemList = std::vector<std::string>;
 
@@ -17,4 +17,4 @@ inline std::string JoinProblems(const ProblemList& problems) {
   return text;
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 // Every argument, the program's name first.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

@@ -11,7 +11,7 @@
 #include "tools/common/socket_headers.h"
 #include "tools/common/wait_calls.h"
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 class SocketCalls {
  public:
@@ -52,4 +52,4 @@ class SocketCalls {
   std::intptr_t arrivals_ = -1;
 };
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

@@ -4,7 +4,7 @@
 
 #include "tools/common/wait_calls.h"
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 // From now on calls `onStop` for each request: in a signal handler (Linux) or on a thread of the
 // system's (Windows), so `onStop` only sets a flag and calls WakeStopWait. False when the
@@ -18,4 +18,4 @@ void WakeStopWait();
 Waitable StopWait();
 void DrainStopWait();
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

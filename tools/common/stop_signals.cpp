@@ -4,7 +4,7 @@
 
 #include "tools/common/stop_calls.h"
 
-namespace dmx::mon {
+namespace dmx::tools {
 namespace {
 
 // Set in a signal handler or on another thread: only a lock-free atomic is safe in both.
@@ -34,4 +34,4 @@ void DrainStopSignals() {
   DrainStopWait();
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

@@ -4,7 +4,7 @@
 
 #include "tools/common/wait_calls.h"
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 // Catches the stop requests, so that a waiting WaitForAny, poll or select returns at once. False
 // when the waitable cannot be made; the flag works even then.
@@ -17,4 +17,4 @@ bool StopRequested();
 Waitable StopSignalWait();
 void DrainStopSignals();
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

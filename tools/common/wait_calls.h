@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 // A descriptor (Linux) or a handle (Windows) that a wait can watch; -1 for none.
 struct Waitable {
@@ -22,4 +22,4 @@ inline constexpr int kWaitInterrupted = -2;
 // Raises std::runtime_error when the system cannot wait.
 int WaitForAny(std::span<const Waitable> what, int timeoutMs);
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

@@ -12,7 +12,7 @@
 #include "tools/common/stop_signals.h"
 #include "tools/dmxmon/listen_output.h"
 
-namespace dmx::mon {
+namespace dmx::dmxmon {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -28,7 +28,7 @@ int ShorterWait(int a, int b) {
 // datagram, and says at the end why it stopped.
 class Listener {
  public:
-  Listener(const ListenOptions& options, DatagramSocket socket)
+  Listener(const ListenOptions& options, tools::DatagramSocket socket)
       : options_(options),
         socket_(std::move(socket)),
         listening_(socket_.LocalAddress()),
@@ -36,14 +36,14 @@ class Listener {
 
   int Run() {
     std::fprintf(stderr, "dmxmon: listening on %s\n", listening_.c_str());
-    CatchStopSignals();
+    tools::CatchStopSignals();
     output_ = MakeListenOutput(listening_, options_.levels);
     try {
       while (!Stopped()) Step();
     } catch (const std::runtime_error& error) {
       output_->Finish();
       std::fprintf(stderr, "dmxmon: cannot receive on %s: %s\n", listening_.c_str(), error.what());
-      return kExitSocket;
+      return tools::kExitSocket;
     }
     output_->Finish();
     return Summary();
@@ -52,7 +52,7 @@ class Listener {
  private:
   // Whether the loop ends, with the reason set.
   bool Stopped() {
-    if (StopRequested()) {
+    if (tools::StopRequested()) {
       reason_ = "stopped by a signal";
     } else if (output_->QuitAsked()) {
       reason_ = "quit with q";
@@ -78,10 +78,10 @@ class Listener {
   void Step() {
     const int wait = ShorterWait(options_.timeoutMs ? *options_.timeoutMs - QuietMs() : -1,
                                  output_->PendingMs());
-    const Waitable what[] = {StopSignalWait(), output_->Input(), socket_.Arrivals()};
-    switch (WaitForAny(what, std::max(wait, -1))) {
+    const tools::Waitable what[] = {tools::StopSignalWait(), output_->Input(), socket_.Arrivals()};
+    switch (tools::WaitForAny(what, std::max(wait, -1))) {
       case 0:
-        DrainStopSignals();
+        tools::DrainStopSignals();
         break;
       case 1:
         output_->ReadInput();
@@ -96,9 +96,9 @@ class Listener {
   }
 
   void TakeDatagram() {
-    if (socket_.Receive(0, bytes_, sender_) != DatagramSocket::Wait::kDatagram) return;
+    if (socket_.Receive(0, bytes_, sender_) != tools::DatagramSocket::Wait::kDatagram) return;
     lastArrival_ = Clock::now();
-    FrameCheck check = CheckFrame(bytes_);
+    tools::FrameCheck check = tools::CheckFrame(bytes_);
     if (check.valid) {
       ++frames_;
       output_->Frame(sender_, check.levels);
@@ -112,16 +112,16 @@ class Listener {
     if (timedOut_ && frames_ + malformed_ == 0) {
       std::fprintf(stderr, "dmxmon: no datagram arrived on %s within %d ms\n", listening_.c_str(),
                    *options_.timeoutMs);
-      return kExitNoData;
+      return tools::kExitNoData;
     }
-    std::fprintf(stderr, "dmxmon: %s, %s; %s\n", Plural(frames_, "frame", "frames").c_str(),
-                 Plural(malformed_, "malformed datagram", "malformed datagrams").c_str(),
+    std::fprintf(stderr, "dmxmon: %s, %s; %s\n", tools::Plural(frames_, "frame", "frames").c_str(),
+                 tools::Plural(malformed_, "malformed datagram", "malformed datagrams").c_str(),
                  reason_.c_str());
-    return kExitOk;
+    return tools::kExitOk;
   }
 
   const ListenOptions& options_;
-  DatagramSocket socket_;
+  tools::DatagramSocket socket_;
   const std::string listening_;
   std::unique_ptr<ListenOutput> output_;
   std::uint64_t frames_ = 0;
@@ -137,11 +137,11 @@ class Listener {
 
 int RunListen(const ListenOptions& options) {
   try {
-    return Listener(options, DatagramSocket::Bound(options.address, options.port)).Run();
-  } catch (const SocketError& error) {
+    return Listener(options, tools::DatagramSocket::Bound(options.address, options.port)).Run();
+  } catch (const tools::SocketError& error) {
     std::fprintf(stderr, "dmxmon: %s\n", error.what());
-    return kExitSocket;
+    return tools::kExitSocket;
   }
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::dmxmon

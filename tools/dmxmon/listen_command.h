@@ -7,7 +7,7 @@
 
 #include "tools/dmxmon/live_view.h"
 
-namespace dmx::mon {
+namespace dmx::dmxmon {
 
 struct ListenOptions {
   std::string address = "0.0.0.0";
@@ -22,4 +22,4 @@ struct ListenOptions {
 // the address cannot be bound.
 int RunListen(const ListenOptions& options);
 
-}  // namespace dmx::mon
+}  // namespace dmx::dmxmon

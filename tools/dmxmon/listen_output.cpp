@@ -8,20 +8,20 @@
 #include "tools/dmxmon/live_view.h"
 #include "tools/dmxmon/screen.h"
 
-namespace dmx::mon {
+namespace dmx::dmxmon {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 class LineOutput final : public ListenOutput {
  public:
-  void Frame(const std::string& sender, const Levels& levels) override {
+  void Frame(const std::string& sender, const tools::Levels& levels) override {
     ++frames_;
-    Line(FrameLine(frames_, sender, previous_ ? &*previous_ : nullptr, levels));
+    Line(tools::FrameLine(frames_, sender, previous_ ? &*previous_ : nullptr, levels));
     previous_ = levels;
   }
   void Malformed(const std::string& sender, const std::string& problem) override {
-    Line(MalformedLine(sender, problem));
+    Line(tools::MalformedLine(sender, problem));
   }
   int PendingMs() const override { return -1; }
   void Flush() override {}
@@ -36,7 +36,7 @@ class LineOutput final : public ListenOutput {
   }
 
   std::uint64_t frames_ = 0;
-  std::optional<Levels> previous_;
+  std::optional<tools::Levels> previous_;
 };
 
 class LiveOutput final : public ListenOutput {
@@ -47,7 +47,7 @@ class LiveOutput final : public ListenOutput {
     Draw();
   }
 
-  void Frame(const std::string& sender, const Levels& levels) override {
+  void Frame(const std::string& sender, const tools::Levels& levels) override {
     ++content_.frames;
     content_.sender = sender;
     content_.levels = levels;
@@ -55,7 +55,7 @@ class LiveOutput final : public ListenOutput {
   }
   void Malformed(const std::string& sender, const std::string& problem) override {
     ++content_.malformed;
-    content_.problems.push_back(MalformedLine(sender, problem));
+    content_.problems.push_back(tools::MalformedLine(sender, problem));
     if (content_.problems.size() > kLiveViewProblems) content_.problems.pop_front();
     dirty_ = true;
   }
@@ -83,7 +83,7 @@ class LiveOutput final : public ListenOutput {
     }
     std::fflush(stdout);
   }
-  Waitable Input() const override { return screen_->Input(); }
+  tools::Waitable Input() const override { return screen_->Input(); }
   void ReadInput() override {
     bool changed = false;
     for (ViewKey key : screen_->ReadKeys()) {
@@ -155,4 +155,4 @@ std::unique_ptr<ListenOutput> MakeListenOutput(const std::string& listening, Lev
   return std::make_unique<LineOutput>();
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::dmxmon

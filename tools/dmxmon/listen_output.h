@@ -9,18 +9,18 @@
 #include "tools/common/wait_calls.h"
 #include "tools/dmxmon/live_view.h"
 
-namespace dmx::mon {
+namespace dmx::dmxmon {
 
 class ListenOutput {
  public:
   virtual ~ListenOutput() = default;
-  virtual void Frame(const std::string& sender, const Levels& levels) = 0;
+  virtual void Frame(const std::string& sender, const tools::Levels& levels) = 0;
   virtual void Malformed(const std::string& sender, const std::string& problem) = 0;
   // Milliseconds until the output wants Flush called, or -1 when it has nothing pending.
   virtual int PendingMs() const = 0;
   virtual void Flush() = 0;
   // Ready when the output has keys to read with ReadInput; absent when it reads none.
-  virtual Waitable Input() const { return {}; }
+  virtual tools::Waitable Input() const { return {}; }
   virtual void ReadInput() {}
   // Whether the person at the screen asked to quit.
   virtual bool QuitAsked() const { return false; }
@@ -32,4 +32,4 @@ class ListenOutput {
 // keys read when standard input is one too), lines otherwise.
 std::unique_ptr<ListenOutput> MakeListenOutput(const std::string& listening, LevelFormat format);
 
-}  // namespace dmx::mon
+}  // namespace dmx::dmxmon

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
-namespace dmx::mon {
+namespace dmx::dmxmon {
 namespace {
 
 constexpr std::size_t kLabelWidth = 4;  // "512:"
@@ -65,13 +65,13 @@ std::string Fit(std::string line, std::size_t columns) {
 }
 
 std::size_t GridRowCount(std::size_t perRow) {
-  return (kChannelCount + perRow - 1) / perRow;
+  return (tools::kChannelCount + perRow - 1) / perRow;
 }
 
 }  // namespace
 
 std::size_t GridLayout::LastChannel() const {
-  return std::min(kChannelCount, (firstRow + rows) * perRow);
+  return std::min(tools::kChannelCount, (firstRow + rows) * perRow);
 }
 
 GridLayout FitGrid(TerminalSize size, LevelFormat format, std::size_t firstRow) {
@@ -131,7 +131,7 @@ ComposedView ComposeLiveView(const LiveViewContent& content, TerminalSize size, 
         "  malformed " + std::to_string(content.malformed));
   plain(content.sender.empty() ? "waiting for frames" : "latest frame from " + content.sender);
   plain("channels " + std::to_string(layout.FirstChannel()) + "-" +
-        std::to_string(layout.LastChannel()) + " of " + std::to_string(kChannelCount) +
+        std::to_string(layout.LastChannel()) + " of " + std::to_string(tools::kChannelCount) +
         ", levels " + FormatName(format));
 
   for (std::size_t row = layout.firstRow; row < layout.firstRow + layout.rows; ++row) {
@@ -140,7 +140,7 @@ ComposedView ComposeLiveView(const LiveViewContent& content, TerminalSize size, 
     std::snprintf(label, sizeof label, "%3zu:", first + 1);
     ViewLine line = {StyledText{label, Style::kPlain}};
     // A style is switched only where it changes: a redraw stays a few kilobytes.
-    for (std::size_t i = first; i < first + layout.perRow && i < kChannelCount; ++i) {
+    for (std::size_t i = first; i < first + layout.perRow && i < tools::kChannelCount; ++i) {
       const std::uint8_t level = content.levels[i];
       const Style style = level != content.shown[i] ? Style::kChanged
                           : level == 0              ? Style::kZero
@@ -283,4 +283,4 @@ std::size_t ScrolledRow(const GridLayout& layout, ViewKey key) {
   }
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::dmxmon

@@ -14,15 +14,15 @@
 
 #include "tools/common/frame_check.h"
 
-namespace dmx::mon {
+namespace dmx::dmxmon {
 
 struct LiveViewContent {
   std::string listening;  // the local address and port
   std::string sender;     // of the latest frame; empty before the first
   std::uint64_t frames = 0;
   std::uint64_t malformed = 0;
-  Levels levels{};
-  Levels shown{};                    // the levels of the previous drawing; changes stand out
+  tools::Levels levels{};
+  tools::Levels shown{};             // the levels of the previous drawing; changes stand out
   std::deque<std::string> problems;  // latest malformed-datagram lines, oldest first
 };
 
@@ -104,4 +104,4 @@ std::vector<ViewKey> TakeKeys(std::string& input);
 // The first row after `key` on a grid laid out as `layout` (before it is fitted again).
 std::size_t ScrolledRow(const GridLayout& layout, ViewKey key);
 
-}  // namespace dmx::mon
+}  // namespace dmx::dmxmon

@@ -16,10 +16,10 @@
 
 namespace {
 
-using dmx::mon::kExitUsage;
-using dmx::mon::Number;
-using dmx::mon::Option;
-using dmx::mon::UsageError;
+using dmx::tools::kExitUsage;
+using dmx::tools::Number;
+using dmx::tools::Option;
+using dmx::tools::UsageError;
 
 constexpr const char* kUsage =
     "usage: dmxmon listen [--address ADDR] [--port PORT] [--count N] [--timeout MS]\n"
@@ -32,11 +32,11 @@ constexpr const char* kStatuses =
     "2 wrong usage, 3 the address cannot be used (unknown, cannot bind, cannot send).";
 
 // Parses the options of one command; `arguments` begin with the command.
-dmx::mon::ParsedOptions ParseOptions(const char* command, const char* operands, const char* summary,
-                                     std::span<const Option> options,
-                                     const std::vector<std::string>& arguments) {
-  return dmx::mon::ParseOptions(std::string("dmxmon ") + command, operands, summary, kStatuses,
-                                options, arguments);
+dmx::tools::ParsedOptions ParseOptions(const char* command, const char* operands,
+                                       const char* summary, std::span<const Option> options,
+                                       const std::vector<std::string>& arguments) {
+  return dmx::tools::ParseOptions(std::string("dmxmon ") + command, operands, summary, kStatuses,
+                                  options, arguments);
 }
 
 int Listen(const std::vector<std::string>& arguments) {
@@ -49,7 +49,7 @@ int Listen(const std::vector<std::string>& arguments) {
       {"levels", 'l', "FORMAT",
        "Levels in the live view: dec (0-255, the default), percent (0-100) or hex (00-FF)"},
   };
-  dmx::mon::ListenOptions options;
+  dmx::dmxmon::ListenOptions options;
   try {
     const auto parsed = ParseOptions(
         "listen", "",
@@ -59,7 +59,7 @@ int Listen(const std::vector<std::string>& arguments) {
         "Home/End and space scroll the channels; d, p and h show the levels in\n"
         "decimal, percent and hexadecimal; q or Ctrl-C quits.",
         kOptions, arguments);
-    if (parsed.helpShown) return dmx::mon::kExitOk;
+    if (parsed.helpShown) return dmx::tools::kExitOk;
     if (!parsed.operands.empty()) {
       throw UsageError("unexpected argument '" + parsed.operands.front() + "'");
     }
@@ -75,11 +75,11 @@ int Listen(const std::vector<std::string>& arguments) {
     }
     if (const auto* levels = parsed.Last("levels")) {
       if (*levels == "dec") {
-        options.levels = dmx::mon::LevelFormat::kDecimal;
+        options.levels = dmx::dmxmon::LevelFormat::kDecimal;
       } else if (*levels == "percent") {
-        options.levels = dmx::mon::LevelFormat::kPercent;
+        options.levels = dmx::dmxmon::LevelFormat::kPercent;
       } else if (*levels == "hex") {
-        options.levels = dmx::mon::LevelFormat::kHex;
+        options.levels = dmx::dmxmon::LevelFormat::kHex;
       } else {
         throw UsageError("--levels: expected dec, percent or hex, not '" + *levels + "'");
       }
@@ -88,7 +88,7 @@ int Listen(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "dmxmon listen: %s\n%s", error.Text().c_str(), kUsage);
     return kExitUsage;
   }
-  return dmx::mon::RunListen(options);
+  return dmx::dmxmon::RunListen(options);
 }
 
 int Poll(const std::vector<std::string>& arguments) {
@@ -98,14 +98,14 @@ int Poll(const std::vector<std::string>& arguments) {
        "(default 1)"},
       {"timeout", 't', "MS", "How long to wait for the answer (default 2000)"},
   };
-  dmx::mon::PollOptions options;
+  dmx::dmxmon::PollOptions options;
   try {
     const auto parsed =
         ParseOptions("poll", "HOST PORT",
                      "Sends one poll to HOST:PORT, the socket of a network plug-in, and shows the\n"
                      "answer decoded.",
                      kOptions, arguments);
-    if (parsed.helpShown) return dmx::mon::kExitOk;
+    if (parsed.helpShown) return dmx::tools::kExitOk;
     if (parsed.operands.size() != 2) throw UsageError("expected HOST and PORT");
     options.host = parsed.operands[0];
     options.port = static_cast<std::uint16_t>(Number(parsed.operands[1], "PORT", 1, 65535));
@@ -119,20 +119,20 @@ int Poll(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "dmxmon poll: %s\n%s", error.Text().c_str(), kUsage);
     return kExitUsage;
   }
-  return dmx::mon::RunPoll(options);
+  return dmx::dmxmon::RunPoll(options);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments = dmx::mon::ProgramArguments(argc, argv);
+  const std::vector<std::string> arguments = dmx::tools::ProgramArguments(argc, argv);
   if (arguments.size() < 2) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }
   const std::string& command = arguments[1];
   if (command == "--version" && arguments.size() == 2) {
-    return std::printf("dmxmon %s\n", DMX_VERSION) < 0 ? kExitUsage : dmx::mon::kExitOk;
+    return std::printf("dmxmon %s\n", DMX_VERSION) < 0 ? kExitUsage : dmx::tools::kExitOk;
   }
   // The command stands where the program name would; the options follow it.
   const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   if (command == "poll") return Poll(rest);
   if (command == "--help" || command == "-h") {
     std::fputs(kUsage, stdout);
-    return dmx::mon::kExitOk;
+    return dmx::tools::kExitOk;
   }
   std::fprintf(stderr, "dmxmon: unknown command '%s'\n%s", command.c_str(), kUsage);
   return kExitUsage;

@@ -8,16 +8,16 @@
 #include "tools/common/exit_status.h"
 #include "tools/common/poll_answer.h"
 
-namespace dmx::mon {
+namespace dmx::dmxmon {
 namespace {
 
-const char* KindName(AnswerKind kind) {
+const char* KindName(tools::AnswerKind kind) {
   switch (kind) {
-    case AnswerKind::kAcknowledgement:
+    case tools::AnswerKind::kAcknowledgement:
       return "the acknowledgement";
-    case AnswerKind::kPollReply:
+    case tools::AnswerKind::kPollReply:
       return "the poll reply";
-    case AnswerKind::kUnexpected:
+    case tools::AnswerKind::kUnexpected:
       break;
   }
   return "something else";
@@ -26,17 +26,17 @@ const char* KindName(AnswerKind kind) {
 }  // namespace
 
 int RunPoll(const PollOptions& options) {
-  std::optional<DatagramSocket> socket;
+  std::optional<tools::DatagramSocket> socket;
   std::string peer;
   try {
     // Connected, so only the polled socket's answer is taken, and a port nobody listens on is
     // reported as such.
-    socket = DatagramSocket::Connected(options.host, options.port);
+    socket = tools::DatagramSocket::Connected(options.host, options.port);
     peer = socket->PeerAddress();
-    socket->Send(BuildPoll(options.selector));
-  } catch (const SocketError& error) {
+    socket->Send(tools::BuildPoll(options.selector));
+  } catch (const tools::SocketError& error) {
     std::fprintf(stderr, "dmxmon: %s\n", error.what());
-    return kExitSocket;
+    return tools::kExitSocket;
   }
 
   using Clock = std::chrono::steady_clock;
@@ -48,31 +48,31 @@ int RunPoll(const PollOptions& options) {
     if (left.count() <= 0) {
       std::fprintf(stderr, "dmxmon: no answer from %s within %d ms\n", peer.c_str(),
                    options.timeoutMs);
-      return kExitNoData;
+      return tools::kExitNoData;
     }
-    DatagramSocket::Wait result;
+    tools::DatagramSocket::Wait result;
     try {
       result = socket->Receive(static_cast<int>(left.count()), bytes, sender);
-    } catch (const SocketError& error) {
+    } catch (const tools::SocketError& error) {
       std::fprintf(stderr, "dmxmon: no answer from %s: %s\n", peer.c_str(), error.what());
-      return kExitNoData;
+      return tools::kExitNoData;
     }
-    if (result == DatagramSocket::Wait::kDatagram) break;
+    if (result == tools::DatagramSocket::Wait::kDatagram) break;
   }
 
-  PollAnswer answer = DecodePollAnswer(bytes);
-  std::printf("answer from %s: %s\n", sender.c_str(), DescribePollAnswer(answer).c_str());
-  const AnswerKind expected = ExpectedAnswer(options.selector);
+  tools::PollAnswer answer = tools::DecodePollAnswer(bytes);
+  std::printf("answer from %s: %s\n", sender.c_str(), tools::DescribePollAnswer(answer).c_str());
+  const tools::AnswerKind expected = tools::ExpectedAnswer(options.selector);
   if (answer.kind != expected) {
     std::fprintf(stderr, "dmxmon: selector %u asks for %s, the answer is %s\n", options.selector,
                  KindName(expected), KindName(answer.kind));
-    return kExitNoData;
+    return tools::kExitNoData;
   }
   if (!answer.problems.empty()) {
     std::fprintf(stderr, "dmxmon: the answer from %s is malformed\n", sender.c_str());
-    return kExitNoData;
+    return tools::kExitNoData;
   }
-  return kExitOk;
+  return tools::kExitOk;
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::dmxmon

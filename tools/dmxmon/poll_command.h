@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace dmx::mon {
+namespace dmx::dmxmon {
 
 struct PollOptions {
   std::string host;
@@ -18,4 +18,4 @@ struct PollOptions {
 // not be sent.
 int RunPoll(const PollOptions& options);
 
-}  // namespace dmx::mon
+}  // namespace dmx::dmxmon

@@ -8,7 +8,7 @@
 #include "tools/common/wait_calls.h"
 #include "tools/dmxmon/live_view.h"
 
-namespace dmx::mon {
+namespace dmx::dmxmon {
 
 class Screen {
  public:
@@ -18,7 +18,7 @@ class Screen {
   virtual void Draw(const ComposedView& view) = 0;
   // Ready when keys were typed (or, where the system says so among the keys, the size changed);
   // absent when no keys can be read.
-  virtual Waitable Input() const = 0;
+  virtual tools::Waitable Input() const = 0;
   // The keys typed since the last read; only what is there, never waiting.
   virtual std::vector<ViewKey> ReadKeys() = 0;
   // Whether the size changed since the last Draw.
@@ -33,4 +33,4 @@ class Screen {
 // are read when standard input is one too).
 std::unique_ptr<Screen> OpenScreen();
 
-}  // namespace dmx::mon
+}  // namespace dmx::dmxmon

@@ -14,8 +14,8 @@
 
 namespace {
 
-using dmx::mon::Number;
-using dmx::mon::UsageError;
+using dmx::tools::Number;
+using dmx::tools::UsageError;
 
 constexpr const char* kUsage =
     "usage: dmxnode [--address ADDR] [--port PORT] [--universe N] [--ola-port PORT]\n"
@@ -38,11 +38,11 @@ constexpr const char* kDescription =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments = dmx::mon::ProgramArguments(argc, argv);
+  const std::vector<std::string> arguments = dmx::tools::ProgramArguments(argc, argv);
   if (arguments.size() == 2 && arguments[1] == "--version") {
-    return std::printf("dmxnode %s\n", DMX_VERSION) < 0 ? dmx::mon::kExitUsage : 0;
+    return std::printf("dmxnode %s\n", DMX_VERSION) < 0 ? dmx::tools::kExitUsage : 0;
   }
-  static constexpr dmx::mon::Option kOptions[] = {
+  static constexpr dmx::tools::Option kOptions[] = {
       {"address", 'a', "ADDR", "Local address to listen on (default: every IPv4 and IPv6 address)"},
       {"port", 'p', "PORT", "UDP port (default 3333; 0: any free port)"},
       {"universe", 'u', "N", "OLA universe (default 1)"},
@@ -57,10 +57,10 @@ int main(int argc, char** argv) {
       {"timeout", 't', "MS", "Stop when no datagram arrived for MS milliseconds"},
   };
 
-  dmx::node::NodeOptions options;
+  dmx::dmxnode::NodeOptions options;
   try {
     const auto parsed =
-        dmx::mon::ParseOptions("dmxnode", "", kSummary, kDescription, kOptions, arguments);
+        dmx::tools::ParseOptions("dmxnode", "", kSummary, kDescription, kOptions, arguments);
     if (parsed.helpShown) return 0;
     if (!parsed.operands.empty()) {
       throw UsageError("unexpected argument '" + parsed.operands.front() + "'");
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     }
   } catch (const UsageError& error) {
     std::fprintf(stderr, "dmxnode: %s\n%s", error.Text().c_str(), kUsage);
-    return dmx::mon::kExitUsage;
+    return dmx::tools::kExitUsage;
   }
-  return dmx::node::RunNode(options);
+  return dmx::dmxnode::RunNode(options);
 }

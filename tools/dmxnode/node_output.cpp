@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace dmx::node {
+namespace dmx::dmxnode {
 namespace {
 
 void WriteNote(const std::string& line) {
@@ -70,4 +70,4 @@ std::unique_ptr<NodeOutput> MakeNodeOutput() {
   return std::make_unique<LogOutput>();
 }
 
-}  // namespace dmx::node
+}  // namespace dmx::dmxnode

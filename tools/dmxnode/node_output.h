@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace dmx::node {
+namespace dmx::dmxnode {
 
 class NodeOutput {
  public:
@@ -20,4 +20,4 @@ class NodeOutput {
 
 std::unique_ptr<NodeOutput> MakeNodeOutput();
 
-}  // namespace dmx::node
+}  // namespace dmx::dmxnode

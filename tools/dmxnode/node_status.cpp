@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace dmx::node {
+namespace dmx::dmxnode {
 
 std::string StatusLine(const NodeStatus& status) {
   // What matters most comes first: a terminal too narrow cuts the end.
@@ -22,4 +22,4 @@ std::string StatusLine(const NodeStatus& status) {
   return line;
 }
 
-}  // namespace dmx::node
+}  // namespace dmx::dmxnode

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace dmx::node {
+namespace dmx::dmxnode {
 
 struct NodeStatus {
   std::string sender;    // of the latest frame; empty before the first
@@ -23,4 +23,4 @@ struct NodeStatus {
 // 0 malformed"; ignored datagrams are mentioned only when there were any.
 std::string StatusLine(const NodeStatus& status);
 
-}  // namespace dmx::node
+}  // namespace dmx::dmxnode

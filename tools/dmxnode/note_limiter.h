@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace dmx::node {
+namespace dmx::dmxnode {
 
 class NoteLimiter {
  public:
@@ -39,4 +39,4 @@ class NoteLimiter {
   std::uint64_t skipped_ = 0;
 };
 
-}  // namespace dmx::node
+}  // namespace dmx::dmxnode

@@ -6,7 +6,7 @@
 #include <ola/network/IPV4Address.h>
 #include <ola/network/SocketAddress.h>
 
-namespace dmx::node {
+namespace dmx::dmxnode {
 
 class OlaLink::CloseNotice final : public ola::SingleUseCallback0<void> {
  public:
@@ -51,7 +51,7 @@ bool OlaLink::Connect() {
   return true;
 }
 
-void OlaLink::SendDmx(std::uint32_t universe, const mon::Levels& levels, Answer answer) {
+void OlaLink::SendDmx(std::uint32_t universe, const tools::Levels& levels, Answer answer) {
   const std::uint64_t id = Owe(std::move(answer));
   ola::DmxBuffer buffer(levels.data(), static_cast<unsigned int>(levels.size()));
   client_->SendDMX(
@@ -109,4 +109,4 @@ void OlaLink::UniverseSettled(std::uint64_t generation, std::uint64_t id,
   Settled(generation, id, result);
 }
 
-}  // namespace dmx::node
+}  // namespace dmx::dmxnode

@@ -21,7 +21,7 @@
 
 #include "tools/common/frame_check.h"
 
-namespace dmx::node {
+namespace dmx::dmxnode {
 
 class OlaLink {
  public:
@@ -37,7 +37,7 @@ class OlaLink {
   bool Connected() const { return client_ != nullptr; }
 
   // Only while connected.
-  void SendDmx(std::uint32_t universe, const mon::Levels& levels, Answer answer);
+  void SendDmx(std::uint32_t universe, const tools::Levels& levels, Answer answer);
   // Whether OLA has the universe (it takes levels only for a universe with a port patched to it).
   void CheckUniverse(std::uint32_t universe, Answer answer);
 
@@ -71,4 +71,4 @@ class OlaLink {
   std::map<std::uint64_t, Answer> owed_;
 };
 
-}  // namespace dmx::node
+}  // namespace dmx::dmxnode

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace dmx::node {
+namespace dmx::dmxnode {
 namespace {
 
 constexpr int kSilentAfterIntervals = 3;
@@ -17,7 +17,7 @@ bool PollTracker::Watches(const std::string& address) const {
   return std::find(addresses_.begin(), addresses_.end(), address) != addresses_.end();
 }
 
-void PollTracker::FrameFrom(const mon::Endpoint& sender, Clock::time_point now) {
+void PollTracker::FrameFrom(const tools::Endpoint& sender, Clock::time_point now) {
   if (!Watches(sender.address)) return;
   if (!target_ || *target_ != sender) {
     // A plug-in that reopened its socket sends, and answers, from a new port.
@@ -34,19 +34,19 @@ void PollTracker::FrameFrom(const mon::Endpoint& sender, Clock::time_point now) 
   Heard(now);
 }
 
-void PollTracker::AnswerFrom(const mon::Endpoint& sender, const mon::PollAnswer& answer,
+void PollTracker::AnswerFrom(const tools::Endpoint& sender, const tools::PollAnswer& answer,
                              Clock::time_point now) {
   if (!Watches(sender.address)) return;
   Heard(now);
-  if (answer.kind == mon::AnswerKind::kPollReply) nodeName_ = answer.nodeName;
-  std::string description = mon::DescribePollAnswer(answer);
+  if (answer.kind == tools::AnswerKind::kPollReply) nodeName_ = answer.nodeName;
+  std::string description = tools::DescribePollAnswer(answer);
   if (description != lastAnswer_) {
     notes_.push_back("poll answer from " + sender.Text() + ": " + description);
     lastAnswer_ = std::move(description);
   }
 }
 
-std::optional<mon::Endpoint> PollTracker::Due(Clock::time_point now) {
+std::optional<tools::Endpoint> PollTracker::Due(Clock::time_point now) {
   if (!target_) return std::nullopt;
   const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastHeard_);
   if (!silent_ && quiet >= kSilentAfterIntervals * interval_) {
@@ -73,4 +73,4 @@ void PollTracker::Heard(Clock::time_point now) {
   }
 }
 
-}  // namespace dmx::node
+}  // namespace dmx::dmxnode

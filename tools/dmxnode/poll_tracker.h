@@ -13,7 +13,7 @@
 #include "tools/common/datagram_socket.h"
 #include "tools/common/poll_answer.h"
 
-namespace dmx::node {
+namespace dmx::dmxnode {
 
 class PollTracker {
  public:
@@ -25,12 +25,12 @@ class PollTracker {
   bool Watches(const std::string& address) const;
 
   // A valid frame from a watched address: its port is where polls go, and it is a sign of life.
-  void FrameFrom(const mon::Endpoint& sender, Clock::time_point now);
-  void AnswerFrom(const mon::Endpoint& sender, const mon::PollAnswer& answer,
+  void FrameFrom(const tools::Endpoint& sender, Clock::time_point now);
+  void AnswerFrom(const tools::Endpoint& sender, const tools::PollAnswer& answer,
                   Clock::time_point now);
 
   // Where to send a poll now, if one is due; also notes a silence that has just begun.
-  std::optional<mon::Endpoint> Due(Clock::time_point now);
+  std::optional<tools::Endpoint> Due(Clock::time_point now);
 
   // The node name of the latest poll reply; empty when none came.
   const std::string& NodeName() const { return nodeName_; }
@@ -43,7 +43,7 @@ class PollTracker {
 
   std::vector<std::string> addresses_;
   std::chrono::milliseconds interval_;
-  std::optional<mon::Endpoint> target_;
+  std::optional<tools::Endpoint> target_;
   Clock::time_point nextPoll_;
   Clock::time_point lastHeard_;
   bool silent_ = false;
@@ -52,4 +52,4 @@ class PollTracker {
   std::vector<std::string> notes_;
 };
 
-}  // namespace dmx::node
+}  // namespace dmx::dmxnode

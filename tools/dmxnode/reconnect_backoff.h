@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace dmx::node {
+namespace dmx::dmxnode {
 
 class ReconnectBackoff {
  public:
@@ -26,4 +26,4 @@ class ReconnectBackoff {
   Ms next_;
 };
 
-}  // namespace dmx::node
+}  // namespace dmx::dmxnode

@@ -27,7 +27,7 @@
 #include "tools/dmxnode/sender_filter.h"
 #include "tools/dmxnode/universe_relay.h"
 
-namespace dmx::node {
+namespace dmx::dmxnode {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -48,7 +48,7 @@ constexpr std::uint8_t kAskForPollReply = 1;
 
 class Node {
  public:
-  Node(const NodeOptions& options, mon::DatagramSocket socket, SenderFilter filter,
+  Node(const NodeOptions& options, tools::DatagramSocket socket, SenderFilter filter,
        std::optional<PollTracker> poll)
       : options_(options),
         socket_(std::move(socket)),
@@ -56,9 +56,9 @@ class Node {
         poll_(std::move(poll)),
         output_(MakeNodeOutput()),
         link_(server_, options.olaPort, [this] { Lost(); }),
-        relay_([this](const mon::Levels& levels) { Send(levels); }),
+        relay_([this](const tools::Levels& levels) { Send(levels); }),
         datagramWatch_(static_cast<int>(socket_.Arrivals().handle)),
-        signalWatch_(static_cast<int>(mon::StopSignalWait().handle)) {}
+        signalWatch_(static_cast<int>(tools::StopSignalWait().handle)) {}
 
   int Run() {
     Note("listening on " + socket_.LocalAddress());
@@ -93,21 +93,21 @@ class Node {
 
   void Readable() {
     for (int i = 0; i < kDrainAtOnce; ++i) {
-      mon::Endpoint sender;
-      mon::DatagramSocket::Wait result;
+      tools::Endpoint sender;
+      tools::DatagramSocket::Wait result;
       try {
         result = socket_.Receive(0, bytes_, sender);
-      } catch (const mon::SocketError& error) {
+      } catch (const tools::SocketError& error) {
         Note(std::string("cannot receive on ") + socket_.LocalAddress() + ": " + error.what());
-        Stop("the socket failed", mon::kExitSocket);
+        Stop("the socket failed", tools::kExitSocket);
         return;
       }
-      if (result != mon::DatagramSocket::Wait::kDatagram) return;
+      if (result != tools::DatagramSocket::Wait::kDatagram) return;
       Take(sender, Clock::now());
     }
   }
 
-  void Take(const mon::Endpoint& sender, Clock::time_point now) {
+  void Take(const tools::Endpoint& sender, Clock::time_point now) {
     ++datagrams_;
     lastArrival_ = now;
     const bool polled = poll_ && poll_->Watches(sender.address);
@@ -128,7 +128,7 @@ class Node {
         ++malformed_;
         std::uint64_t skipped = 0;
         if (malformedNotes_.Allow(now, skipped)) {
-          std::string line = mon::MalformedLine(sender.Text(), datagram.frame.problem);
+          std::string line = tools::MalformedLine(sender.Text(), datagram.frame.problem);
           if (skipped > 0) line += " (" + std::to_string(skipped) + " more not shown before it)";
           Note(line);
         }
@@ -153,8 +153,8 @@ class Node {
   void PollIfDue(Clock::time_point now) {
     if (auto target = poll_->Due(now)) {
       try {
-        socket_.SendTo(*target, mon::BuildPoll(kAskForPollReply));
-      } catch (const mon::SocketError& error) {
+        socket_.SendTo(*target, tools::BuildPoll(kAskForPollReply));
+      } catch (const tools::SocketError& error) {
         Note(std::string("cannot poll: ") + error.what());
       }
     }
@@ -206,7 +206,7 @@ class Node {
     MaybeFinish();
   }
 
-  void Send(const mon::Levels& levels) {
+  void Send(const tools::Levels& levels) {
     link_.SendDmx(options_.universe, levels, [this](const std::string& error) { Sent(error); });
   }
 
@@ -265,19 +265,19 @@ class Node {
     }
     if (options_.timeoutMs && !stopping_ && now - lastArrival_ >= Ms(*options_.timeoutMs)) {
       Stop("no datagram for " + std::to_string(*options_.timeoutMs) + " ms",
-           datagrams_ == 0 ? mon::kExitNoData : mon::kExitOk);
+           datagrams_ == 0 ? tools::kExitNoData : tools::kExitOk);
     }
     MaybeFinish();
     return true;
   }
 
   void Signalled() {
-    mon::DrainStopSignals();
+    tools::DrainStopSignals();
     if (stopping_) {
       server_.Terminate();  // a second signal does not wait for OLA
       return;
     }
-    Stop("stopped by a signal", mon::kExitOk);
+    Stop("stopped by a signal", tools::kExitOk);
   }
 
   // Takes no more datagrams and ends once OLA has the latest levels, cannot get them (not
@@ -315,22 +315,22 @@ class Node {
 
   void Report() {
     output_->Finish();
-    if (status_ == mon::kExitNoData) {
+    if (status_ == tools::kExitNoData) {
       Note("no datagram arrived on " + socket_.LocalAddress() + " within " +
            std::to_string(*options_.timeoutMs) + " ms");
       return;
     }
     if (!relay_.Delivered()) Note("the latest levels did not reach OLA");
-    Note(mon::Plural(frames_, "frame", "frames") + " (" +
-         mon::Plural(relay_.Accepted(), "update", "updates") + " taken by OLA), " +
-         mon::Plural(malformed_, "malformed datagram", "malformed datagrams") + ", " +
+    Note(tools::Plural(frames_, "frame", "frames") + " (" +
+         tools::Plural(relay_.Accepted(), "update", "updates") + " taken by OLA), " +
+         tools::Plural(malformed_, "malformed datagram", "malformed datagrams") + ", " +
          std::to_string(ignored_) + " ignored; " + stopReason_);
   }
 
   void Note(const std::string& line) { output_->Note(line); }
 
   const NodeOptions& options_;
-  mon::DatagramSocket socket_;
+  tools::DatagramSocket socket_;
   SenderFilter filter_;
   std::optional<PollTracker> poll_;
   std::unique_ptr<NodeOutput> output_;
@@ -364,7 +364,7 @@ class Node {
 
   bool stopping_ = false;
   std::string stopReason_;
-  int status_ = mon::kExitOk;
+  int status_ = tools::kExitOk;
   Clock::time_point finishBy_;
 };
 
@@ -373,30 +373,30 @@ class Node {
 int RunNode(const NodeOptions& options) {
   SenderFilter filter;
   std::optional<PollTracker> poll;
-  std::optional<mon::DatagramSocket> socket;
+  std::optional<tools::DatagramSocket> socket;
   try {
     filter = SenderFilter::ForHosts(options.from);
     if (options.poll) {
-      std::vector<std::string> polled = mon::ResolveAddresses(*options.poll);
+      std::vector<std::string> polled = tools::ResolveAddresses(*options.poll);
       bool taken = false;
       for (const auto& address : polled) taken = taken || filter.Accepts(address);
       if (!taken) {
         std::fprintf(stderr, "dmxnode: --poll %s: not one of the --from senders\n",
                      options.poll->c_str());
-        return mon::kExitUsage;
+        return tools::kExitUsage;
       }
       poll.emplace(std::move(polled), Ms(options.pollIntervalMs));
     }
-    socket = options.address ? mon::DatagramSocket::Bound(*options.address, options.port)
-                             : mon::DatagramSocket::BoundToAll(options.port);
+    socket = options.address ? tools::DatagramSocket::Bound(*options.address, options.port)
+                             : tools::DatagramSocket::BoundToAll(options.port);
     socket->SetReceiveBuffer(kReceiveBuffer);
-  } catch (const mon::SocketError& error) {
+  } catch (const tools::SocketError& error) {
     std::fprintf(stderr, "dmxnode: %s\n", error.what());
-    return mon::kExitSocket;
+    return tools::kExitSocket;
   }
-  if (!mon::CatchStopSignals()) {
+  if (!tools::CatchStopSignals()) {
     std::perror("dmxnode: cannot catch signals");
-    return mon::kExitSocket;
+    return tools::kExitSocket;
   }
   // A write to a connection olad has just closed must not end the node.
   signal(SIGPIPE, SIG_IGN);
@@ -407,4 +407,4 @@ int RunNode(const NodeOptions& options) {
   return node.Run();
 }
 
-}  // namespace dmx::node
+}  // namespace dmx::dmxnode

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace dmx::node {
+namespace dmx::dmxnode {
 
 struct NodeOptions {
   std::optional<std::string> address;  // none: every IPv4 and IPv6 address
@@ -26,4 +26,4 @@ struct NodeOptions {
 // names a host that --from leaves out.
 int RunNode(const NodeOptions& options);
 
-}  // namespace dmx::node
+}  // namespace dmx::dmxnode

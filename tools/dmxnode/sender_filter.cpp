@@ -4,12 +4,12 @@
 
 #include "tools/common/datagram_socket.h"
 
-namespace dmx::node {
+namespace dmx::dmxnode {
 
 SenderFilter SenderFilter::ForHosts(const std::vector<std::string>& hosts) {
   SenderFilter filter;
   for (const auto& host : hosts) {
-    for (auto& address : mon::ResolveAddresses(host)) {
+    for (auto& address : tools::ResolveAddresses(host)) {
       auto& known = filter.addresses_;
       if (std::find(known.begin(), known.end(), address) == known.end()) {
         known.push_back(std::move(address));
@@ -24,4 +24,4 @@ bool SenderFilter::Accepts(const std::string& address) const {
          std::find(addresses_.begin(), addresses_.end(), address) != addresses_.end();
 }
 
-}  // namespace dmx::node
+}  // namespace dmx::dmxnode

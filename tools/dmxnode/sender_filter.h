@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace dmx::node {
+namespace dmx::dmxnode {
 
 class SenderFilter {
  public:
@@ -23,4 +23,4 @@ class SenderFilter {
   std::vector<std::string> addresses_;
 };
 
-}  // namespace dmx::node
+}  // namespace dmx::dmxnode

@@ -1,6 +1,6 @@
 #include "tools/dmxnode/universe_relay.h"
 
-namespace dmx::node {
+namespace dmx::dmxnode {
 
 void UniverseRelay::Offer(const Levels& levels) {
   latest_ = levels;
@@ -49,4 +49,4 @@ void UniverseRelay::Pump() {
   send_(*latest_);
 }
 
-}  // namespace dmx::node
+}  // namespace dmx::dmxnode

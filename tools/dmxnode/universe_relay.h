@@ -11,9 +11,9 @@
 
 #include "tools/common/frame_check.h"
 
-namespace dmx::node {
+namespace dmx::dmxnode {
 
-using mon::Levels;
+using tools::Levels;
 
 class UniverseRelay {
  public:
@@ -53,4 +53,4 @@ class UniverseRelay {
   std::uint64_t accepted_ = 0;
 };
 
-}  // namespace dmx::node
+}  // namespace dmx::dmxnode

@@ -36,14 +36,14 @@ constexpr std::uint32_t kDeadlineMs = 10000;
 
 // Runs the event loop, where the plug-in's timer ticks, until `done` holds.
 bool RunUntil(const std::function<bool()>& done) {
-  return posix::RunEventLoopUntil(done, kDeadlineMs);
+  return posix_system::RunEventLoopUntil(done, kDeadlineMs);
 }
 
 // Runs the event loop past the next tick the plug-in's timer would make if it were running. That
 // tick is due before a timeout armed now for two periods, and the loop dispatches what is due
 // in order, so "no tick came" holds whatever the machine's load.
 void RunPastATick() {
-  posix::RunEventLoopFor(2 * kTickMs);
+  posix_system::RunEventLoopFor(2 * kTickMs);
 }
 
 class CardPluginTest : public ::testing::Test {
@@ -51,12 +51,12 @@ class CardPluginTest : public ::testing::Test {
   void SetUp() override {
     DmxSimReset();
     transcript_ = std::tmpfile();
-    posix::SelectUiBackend(posix::UiBackend::kNonInteractive);
-    posix::SetUiTranscript(transcript_);
+    posix_system::SelectUiBackend(posix_system::UiBackend::kNonInteractive);
+    posix_system::SetUiTranscript(transcript_);
   }
   void TearDown() override {
     plugin.reset();
-    posix::SetUiTranscript(nullptr);
+    posix_system::SetUiTranscript(nullptr);
     std::fclose(transcript_);
   }
 

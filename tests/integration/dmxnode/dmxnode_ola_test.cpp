@@ -11,9 +11,9 @@
 #include <fstream>
 #include <memory>
 
-#include "tests/integration/dmxnode/ola_probe.h"
-#include "tests/integration/dmxnode/olad_process.h"
 #include "tests/support/child_process.h"
+#include "tests/support/ola_probe.h"
+#include "tests/support/olad_process.h"
 #include "tests/support/private_network.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/udp_endpoint.h"

@@ -30,7 +30,7 @@ class NetworkPluginTest : public ::testing::Test {
     ASSERT_TRUE(RegisterServer(BinDir() + "/Scenara.out.so"));
     plugin = std::make_unique<AutomationClient>("Scenara.clsOutputDriver");
     ASSERT_TRUE(plugin->Valid()) << std::hex << plugin->CreateStatus();
-    posix::SelectUiBackend(posix::UiBackend::kNonInteractive);
+    posix_system::SelectUiBackend(posix_system::UiBackend::kNonInteractive);
   }
 
   // Each test sends to an address of its own, so tests can run side by side on port 3333.
@@ -44,7 +44,7 @@ class NetworkPluginTest : public ::testing::Test {
   // The next datagram `at` gets while the event loop runs, which is where the plug-in reads
   // its socket and answers.
   static std::optional<Datagram> ReceiveWhileThePluginRuns(UdpEndpoint& at) {
-    posix::RunEventLoopUntil([&] { return at.Waiting(); }, kDeadlineMs);
+    posix_system::RunEventLoopUntil([&] { return at.Waiting(); }, kDeadlineMs);
     return at.Receive(0);
   }
 
@@ -262,7 +262,7 @@ TEST_F(NetworkPluginTest, ErrorsQuoteTextsFromOutsideBounded) {
   plugin->Call("Enable");
   // The lookup fails, as a name of a megabyte must; until then SetChannel fails with try again.
   CallResult result;
-  ASSERT_TRUE(posix::RunEventLoopUntil(
+  ASSERT_TRUE(posix_system::RunEventLoopUntil(
       [&] {
         result = plugin->Call("SetChannel", {1, 1});
         return result.text.find("Temporary") == std::string::npos;
@@ -303,10 +303,10 @@ TEST_F(NetworkPluginTest, SecondEnableWhileOpenShowsNothing) {
   UseRemoteHost("127.0.61.9");
   Init();
   std::FILE* transcript = std::tmpfile();
-  posix::SetUiTranscript(transcript);
+  posix_system::SetUiTranscript(transcript);
   EXPECT_FALSE(plugin->Call("Enable").True());
   EXPECT_FALSE(plugin->Call("Enable").True());
-  posix::SetUiTranscript(nullptr);
+  posix_system::SetUiTranscript(nullptr);
   EXPECT_EQ(std::ftell(transcript), 0);
   std::fclose(transcript);
 }

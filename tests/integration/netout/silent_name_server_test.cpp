@@ -54,7 +54,7 @@ class SilentNameServerTest : public ::testing::Test {
       skipped = failure;
       return false;
     }
-    posix::SelectUiBackend(posix::UiBackend::kNonInteractive);
+    posix_system::SelectUiBackend(posix_system::UiBackend::kNonInteractive);
     posix::KeyFileSettingsStore store;
     store.Save(kLiteralTitle, std::string("Plugins\\") + kFile, "RemoteHost", kReceiver);
     store.Save(kNamedTitle, std::string("Plugins\\") + kFile, "RemoteHost", name);
@@ -145,7 +145,7 @@ TEST_F(SilentNameServerTest, ChannelChangesNeverWaitLongerThanTheBound) {
                          std::chrono::duration<double, std::milli>(Clock::now() - before).count());
       ASSERT_EQ(result.error, 11001) << "call " << i;
       ASSERT_EQ(result.text, TryAgain(name)) << "call " << i;
-      posix::RunEventLoopFor(10);
+      posix_system::RunEventLoopFor(10);
     }
     EXPECT_GE(poller.Sent(), 10);
     EXPECT_EQ(poller.Late(), 0) << "of " << poller.Sent() << " polls";
@@ -169,13 +169,13 @@ TEST_F(SilentNameServerTest, TheLatestUniverseGoesOutOnceTheNameResolves) {
   EXPECT_EQ(plugin->Call("SetChannel", {2, 20}).error, 11001);
   EXPECT_FALSE(receiver.Waiting());
   server.AnswerAll(kReceiver);
-  ASSERT_TRUE(posix::RunEventLoopUntil([&] { return receiver.Waiting(); }, kDeadlineMs));
+  ASSERT_TRUE(posix_system::RunEventLoopUntil([&] { return receiver.Waiting(); }, kDeadlineMs));
   const std::optional<Datagram> frame = receiver.Receive(0);
   ASSERT_TRUE(frame);
   ASSERT_EQ(frame->bytes.size(), 521u);
   EXPECT_EQ(frame->bytes[9], 10);
   EXPECT_EQ(frame->bytes[10], 20);
-  posix::RunEventLoopFor(50);
+  posix_system::RunEventLoopFor(50);
   EXPECT_TRUE(receiver.NothingBeforeAMarker(kDeadlineMs));
 
   EXPECT_TRUE(plugin->Call("SetChannel", {3, 30}).True());
@@ -210,11 +210,11 @@ TEST_F(SilentNameServerTest, AnUnloadDuringALookupLeavesTheLookupToEndByItself) 
   ASSERT_TRUE(getClassObject != nullptr && canUnloadNow != nullptr);
   const std::size_t threads = Threads();
   {
-    ComPtr<IClassFactory> factory;
-    ASSERT_EQ(getClassObject(net::kIdentity.classId, IID_IClassFactory,
+    base::ComPtr<IClassFactory> factory;
+    ASSERT_EQ(getClassObject(netout::kIdentity.classId, IID_IClassFactory,
                              reinterpret_cast<void**>(&factory)),
               S_OK);
-    ComPtr<IDispatch> object;
+    base::ComPtr<IDispatch> object;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object)),
               S_OK);
     AutomationClient plugin(std::move(object));
@@ -233,12 +233,12 @@ TEST_F(SilentNameServerTest, AnUnloadDuringALookupLeavesTheLookupToEndByItself) 
     return still != nullptr;
   };
   EXPECT_TRUE(loaded()) << "the copy went while its lookup ran";
-  EXPECT_TRUE(posix::RunEventLoopUntil([&] { return !loaded(); }, kDeadlineMs))
+  EXPECT_TRUE(posix_system::RunEventLoopUntil([&] { return !loaded(); }, kDeadlineMs))
       << "the copy stays loaded after its lookup ended";
   // A thread coming back into the copy's code, or anything left of it for the loop to call,
   // would end the process here.
-  EXPECT_TRUE(posix::RunEventLoopUntil([&] { return Threads() == threads; }, kDeadlineMs));
-  posix::RunEventLoopFor(100);
+  EXPECT_TRUE(posix_system::RunEventLoopUntil([&] { return Threads() == threads; }, kDeadlineMs));
+  posix_system::RunEventLoopFor(100);
 }
 
 }  // namespace

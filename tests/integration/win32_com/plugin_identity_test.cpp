@@ -14,7 +14,7 @@
 #include "contract/driver_interface.h"
 #include "contract/member_table.h"
 #include "platform/win32/wide_text.h"
-#include "tests/platform/win32/plugin_files.h"
+#include "tests/support/win32/plugin_files.h"
 
 namespace dmx::test {
 namespace {
@@ -26,7 +26,7 @@ std::string Text(BSTR text) {
 
 // What a failing call through the virtual table left as the thread's error information.
 std::string ThreadError() {
-  ComPtr<IErrorInfo> error;
+  base::ComPtr<IErrorInfo> error;
   if (GetErrorInfo(0, &error) != S_OK || !error) return "no error information";
   BSTR description = nullptr;
   error->GetDescription(&description);
@@ -99,25 +99,25 @@ struct MemberExpectation {
 };
 
 std::vector<MemberExpectation> ExpectedMembers(const PluginFile& file) {
-  return {{member::kDisable, L"Disable", {}, VT_BOOL},
-          {member::kEnable, L"Enable", {}, VT_BOOL},
-          {member::kPluginName, L"PluginName", {}, VT_BSTR},
-          {member::kSetChannel, L"SetChannel", {VT_I4, VT_I4}, VT_BOOL},
-          {member::kConfigure, L"Configure", {}, VT_BOOL},
-          {member::kInit, L"Init", {VT_BSTR, VT_BSTR}, VT_BOOL},
-          {member::kTerm, L"Term", {}, VT_BOOL}};
+  return {{contract::member::kDisable, L"Disable", {}, VT_BOOL},
+          {contract::member::kEnable, L"Enable", {}, VT_BOOL},
+          {contract::member::kPluginName, L"PluginName", {}, VT_BSTR},
+          {contract::member::kSetChannel, L"SetChannel", {VT_I4, VT_I4}, VT_BOOL},
+          {contract::member::kConfigure, L"Configure", {}, VT_BOOL},
+          {contract::member::kInit, L"Init", {VT_BSTR, VT_BSTR}, VT_BOOL},
+          {contract::member::kTerm, L"Term", {}, VT_BOOL}};
   (void)file;
 }
 
 TEST_P(PluginFileTest, EmbeddedTypeLibraryDescribesTheDualInterfaceAndTheClass) {
   const PluginFile& file = GetParam();
-  const ServerIdentity& identity = *file.identity;
-  ComPtr<ITypeLib> library;
+  const contract::ServerIdentity& identity = *file.identity;
+  base::ComPtr<ITypeLib> library;
   ASSERT_EQ(LoadTypeLibEx(Path().c_str(), REGKIND_NONE, &library), S_OK);
 
   TLIBATTR* libraryAttributes = nullptr;
   ASSERT_EQ(library->GetLibAttr(&libraryAttributes), S_OK);
-  EXPECT_EQ(GuidText(libraryAttributes->guid), GuidText(identity.libraryId));
+  EXPECT_EQ(base::GuidText(libraryAttributes->guid), base::GuidText(identity.libraryId));
   EXPECT_EQ(libraryAttributes->wMajorVerNum, 1);
   EXPECT_EQ(libraryAttributes->wMinorVerNum, 0);
   EXPECT_EQ(libraryAttributes->lcid, 0x409u);
@@ -129,7 +129,7 @@ TEST_P(PluginFileTest, EmbeddedTypeLibraryDescribesTheDualInterfaceAndTheClass) 
   SysFreeString(name);
 
   // The dispatch side of the dual interface, then its virtual-table side.
-  ComPtr<ITypeInfo> dispatch;
+  base::ComPtr<ITypeInfo> dispatch;
   ASSERT_EQ(library->GetTypeInfoOfGuid(identity.interfaceId, &dispatch), S_OK);
   TYPEATTR* attributes = nullptr;
   ASSERT_EQ(dispatch->GetTypeAttr(&attributes), S_OK);
@@ -140,7 +140,7 @@ TEST_P(PluginFileTest, EmbeddedTypeLibraryDescribesTheDualInterfaceAndTheClass) 
   dispatch->ReleaseTypeAttr(attributes);
   HREFTYPE vtableSide = 0;
   ASSERT_EQ(dispatch->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtableSide), S_OK);
-  ComPtr<ITypeInfo> vtable;
+  base::ComPtr<ITypeInfo> vtable;
   ASSERT_EQ(dispatch->GetRefTypeInfo(vtableSide, &vtable), S_OK);
   ASSERT_EQ(vtable->GetTypeAttr(&attributes), S_OK);
   EXPECT_EQ(attributes->typekind, TKIND_INTERFACE);
@@ -176,12 +176,12 @@ TEST_P(PluginFileTest, EmbeddedTypeLibraryDescribesTheDualInterfaceAndTheClass) 
     UINT count = 0;
     ASSERT_EQ(vtable->GetNames(function->memid, names, 4, &count), S_OK);
     EXPECT_EQ(win32::Widen(Text(names[0])), want.name);
-    if (want.id == member::kSetChannel) {
+    if (want.id == contract::member::kSetChannel) {
       ASSERT_GE(count, 3u);
       EXPECT_EQ(win32::Widen(Text(names[1])), file.channelName);
       EXPECT_EQ(win32::Widen(Text(names[2])), file.valueName);
     }
-    if (want.id == member::kInit) {
+    if (want.id == contract::member::kInit) {
       ASSERT_GE(count, 3u);
       EXPECT_EQ(Text(names[1]), "CallingAppTitle");
       EXPECT_EQ(Text(names[2]), "MyFilename");
@@ -190,7 +190,7 @@ TEST_P(PluginFileTest, EmbeddedTypeLibraryDescribesTheDualInterfaceAndTheClass) 
     vtable->ReleaseFuncDesc(function);
   }
 
-  ComPtr<ITypeInfo> coclass;
+  base::ComPtr<ITypeInfo> coclass;
   ASSERT_EQ(library->GetTypeInfoOfGuid(identity.classId, &coclass), S_OK);
   ASSERT_EQ(coclass->GetTypeAttr(&attributes), S_OK);
   EXPECT_EQ(attributes->typekind, TKIND_COCLASS);
@@ -217,13 +217,13 @@ class LoadedPlugin {
   LoadedPlugin(const LoadedPlugin&) = delete;
   LoadedPlugin& operator=(const LoadedPlugin&) = delete;
 
-  HRESULT Create(const ServerIdentity& identity, REFIID interfaceId, void** object) {
+  HRESULT Create(const contract::ServerIdentity& identity, REFIID interfaceId, void** object) {
     if (module_ == nullptr) return HRESULT_FROM_WIN32(GetLastError());
     using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
     auto entry = reinterpret_cast<GetClassObject>(
         reinterpret_cast<void*>(GetProcAddress(module_, "DllGetClassObject")));
     if (entry == nullptr) return E_NOINTERFACE;
-    ComPtr<IClassFactory> factory;
+    base::ComPtr<IClassFactory> factory;
     HRESULT hr = entry(identity.classId, IID_IClassFactory, reinterpret_cast<void**>(&factory));
     if (FAILED(hr)) return hr;
     return factory->CreateInstance(nullptr, interfaceId, object);
@@ -237,7 +237,7 @@ TEST_P(PluginFileTest, VirtualTableCallsWorkAndFailuresLeaveTheThreadsErrorInfor
   const PluginFile& file = GetParam();
   LoadedPlugin plugin(Path());
   // Declared after the library, so released before it is freed.
-  ComPtr<_clsOutputDriver> object;
+  base::ComPtr<contract::_clsOutputDriver> object;
   ASSERT_EQ(
       plugin.Create(*file.identity, file.identity->interfaceId, reinterpret_cast<void**>(&object)),
       S_OK);
@@ -250,15 +250,15 @@ TEST_P(PluginFileTest, VirtualTableCallsWorkAndFailuresLeaveTheThreadsErrorInfor
   UINT count = 0;
   ASSERT_EQ(object->GetTypeInfoCount(&count), S_OK);
   EXPECT_EQ(count, 1u);
-  ComPtr<ITypeInfo> typeInfo;
+  base::ComPtr<ITypeInfo> typeInfo;
   ASSERT_EQ(object->GetTypeInfo(0, 0, &typeInfo), S_OK);
   TYPEATTR* attributes = nullptr;
   ASSERT_EQ(typeInfo->GetTypeAttr(&attributes), S_OK);
-  EXPECT_EQ(GuidText(attributes->guid), GuidText(file.identity->interfaceId));
+  EXPECT_EQ(base::GuidText(attributes->guid), base::GuidText(file.identity->interfaceId));
   typeInfo->ReleaseTypeAttr(attributes);
   EXPECT_EQ(object->GetTypeInfo(1, 0, &typeInfo), DISP_E_BADINDEX);
 
-  ComPtr<ISupportErrorInfo> support;
+  base::ComPtr<ISupportErrorInfo> support;
   ASSERT_EQ(object->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)),
             S_OK);
   EXPECT_EQ(support->InterfaceSupportsErrorInfo(file.identity->interfaceId), S_OK);
@@ -269,7 +269,7 @@ TEST_P(PluginFileTest, VirtualTableCallsWorkAndFailuresLeaveTheThreadsErrorInfor
   VARIANT_BOOL result = VARIANT_TRUE;
   SetErrorInfo(0, nullptr);
   EXPECT_EQ(static_cast<std::uint32_t>(object->SetChannel(&channel, &value, &result)), 0x800A0006u);
-  ComPtr<IErrorInfo> error;
+  base::ComPtr<IErrorInfo> error;
   ASSERT_EQ(GetErrorInfo(0, &error), S_OK);
   ASSERT_TRUE(error);
   BSTR description = nullptr;
@@ -280,7 +280,7 @@ TEST_P(PluginFileTest, VirtualTableCallsWorkAndFailuresLeaveTheThreadsErrorInfor
   EXPECT_EQ(error->GetGUID(&interfaceId), S_OK);
   EXPECT_EQ(Text(description), "Overflow");
   EXPECT_EQ(Text(source), std::string(file.identity->typeLibraryName));
-  EXPECT_EQ(GuidText(interfaceId), GuidText(file.identity->interfaceId));
+  EXPECT_EQ(base::GuidText(interfaceId), base::GuidText(file.identity->interfaceId));
   SysFreeString(description);
   SysFreeString(source);
 
@@ -294,9 +294,9 @@ TEST_P(PluginFileTest, VirtualTableCallsWorkAndFailuresLeaveTheThreadsErrorInfor
 TEST_P(PluginFileTest, CallsByNameLeaveNoErrorInformationBehind) {
   const PluginFile& file = GetParam();
   LoadedPlugin plugin(Path());
-  ComPtr<IDispatch> object;
+  base::ComPtr<IDispatch> object;
   ASSERT_EQ(plugin.Create(*file.identity, IID_IDispatch, reinterpret_cast<void**>(&object)), S_OK);
-  ComPtr<ISupportErrorInfo> support;
+  base::ComPtr<ISupportErrorInfo> support;
   ASSERT_EQ(object->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)),
             S_OK);
   EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
@@ -325,7 +325,7 @@ TEST_P(PluginFileTest, CallsByNameLeaveNoErrorInformationBehind) {
     SysFreeString(report.bstrSource);
     SysFreeString(report.bstrDescription);
     SysFreeString(report.bstrHelpFile);
-    ComPtr<IErrorInfo> error;
+    base::ComPtr<IErrorInfo> error;
     EXPECT_EQ(GetErrorInfo(0, &error), S_FALSE);
     EXPECT_FALSE(error);
   }
@@ -337,7 +337,7 @@ TEST_P(PluginFileTest, TitlesWithLoneSurrogatesKeepTheirOwnSettings) {
   const PluginFile& file = GetParam();
   LoadedPlugin plugin(Path());
   // Declared after the library, so released before it is freed.
-  ComPtr<_clsOutputDriver> object;
+  base::ComPtr<contract::_clsOutputDriver> object;
   ASSERT_EQ(
       plugin.Create(*file.identity, file.identity->interfaceId, reinterpret_cast<void**>(&object)),
       S_OK);

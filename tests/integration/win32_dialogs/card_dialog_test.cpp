@@ -15,11 +15,11 @@
 #include "platform/win32/registry_settings_store.h"
 #include "platform/win32/wide_text.h"
 #include "sim/dmxsim.h"
-#include "tests/platform/win32/message_pump.h"
-#include "tests/platform/win32/plugin_object.h"
-#include "tests/platform/win32/temporary_folder.h"
+#include "tests/support/win32/message_pump.h"
+#include "tests/support/win32/plugin_object.h"
+#include "tests/support/win32/temporary_folder.h"
 
-namespace dmx::win32 {
+namespace dmx::test {
 namespace {
 
 using test::PluginObject;
@@ -31,7 +31,7 @@ const std::string kSection = std::string("Plugins\\") + kFile;
 std::string TextOf(HWND window) {
   wchar_t text[512] = {};
   SendMessageW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
-  return Narrow(text);
+  return win32::Narrow(text);
 }
 
 void SetText(HWND window, const wchar_t* text) {
@@ -65,7 +65,7 @@ std::function<void(HWND form, HWND box)>* person = nullptr;
 void CALLBACK PersonLooks(HWND, UINT, UINT_PTR, DWORD) {
   if (person == nullptr) return;
   HWND box = MessageBoxOfThisThread();
-  (*person)(box != nullptr ? nullptr : FindWindowW(kFormWindowClass, nullptr), box);
+  (*person)(box != nullptr ? nullptr : FindWindowW(win32::kFormWindowClass, nullptr), box);
 }
 
 class CardDialogTest : public ::testing::Test {
@@ -81,7 +81,7 @@ class CardDialogTest : public ::testing::Test {
   void TearDown() override {
     plugin_.Call("Disable");
     RegDeleteTreeW(HKEY_CURRENT_USER,
-                   (L"Software\\VB and VBA Program Settings\\" + Widen(title_)).c_str());
+                   (L"Software\\VB and VBA Program Settings\\" + win32::Widen(title_)).c_str());
   }
 
   // Configure, with `act` as the person at the screen until the call returns.
@@ -97,8 +97,8 @@ class CardDialogTest : public ::testing::Test {
   std::string Stored(const std::string& key) { return store_.Read(title_, kSection, key, "-"); }
 
   std::string title_ = "Dialog Desk " + std::to_string(GetCurrentProcessId());
-  RegistrySettingsStore store_;
-  PluginObject plugin_{test::SimFolder() / "Veltrano.out.dll", card::kIdentity.classId};
+  win32::RegistrySettingsStore store_;
+  PluginObject plugin_{test::SimFolder() / "Veltrano.out.dll", cardout::kIdentity.classId};
 };
 
 TEST_F(CardDialogTest, ARefusedAddressKeepsTheWindowAndTheCorrectedOneIsTakenAtTheNextEnable) {
@@ -111,12 +111,13 @@ TEST_F(CardDialogTest, ARefusedAddressKeepsTheWindowAndTheCorrectedOneIsTakenAtT
   int step = 0;
   const test::CallOutcome configure = ConfigureAs([&](HWND form, HWND box) {
     if (step == 0 && form != nullptr) {
-      HWND address = FindControl(form, "txtAdress", -1);
+      HWND address = win32::FindControl(form, "txtAdress", -1);
       loadedText = TextOf(address);
-      loadedOption = Checked(FindControl(form, "optType", 5));
-      for (int i = 0; i < 5; ++i) otherOptionsClear &= !Checked(FindControl(form, "optType", i));
+      loadedOption = Checked(win32::FindControl(form, "optType", 5));
+      for (int i = 0; i < 5; ++i)
+        otherOptionsClear &= !Checked(win32::FindControl(form, "optType", i));
       SetText(address, L"12abc");
-      SendMessageW(FindControl(form, "optType", 2), BM_CLICK, 0, 0);
+      SendMessageW(win32::FindControl(form, "optType", 2), BM_CLICK, 0, 0);
       PostMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);
       step = 1;
     } else if (step == 1 && box != nullptr) {
@@ -125,10 +126,10 @@ TEST_F(CardDialogTest, ARefusedAddressKeepsTheWindowAndTheCorrectedOneIsTakenAtT
       PostMessageW(box, WM_COMMAND, IDOK, 0);
       step = 2;
     } else if (step == 2 && form != nullptr && IsWindowEnabled(form)) {
-      HWND address = FindControl(form, "txtAdress", -1);
+      HWND address = win32::FindControl(form, "txtAdress", -1);
       textAfterRefusal = TextOf(address);
       SetText(address, L"&H3BC");
-      SendMessageW(FindControl(form, "optType", 5), BM_CLICK, 0, 0);
+      SendMessageW(win32::FindControl(form, "optType", 5), BM_CLICK, 0, 0);
       PostMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);
       step = 3;
     }
@@ -144,7 +145,7 @@ TEST_F(CardDialogTest, ARefusedAddressKeepsTheWindowAndTheCorrectedOneIsTakenAtT
             "Keine gültige Parallelport-Addresse eingeben. Bitte geben Sie einen numerischen "
             "Wert ein.");
   EXPECT_EQ(textAfterRefusal, "12abc") << "the window stays with the text as typed";
-  EXPECT_EQ(FindWindowW(kFormWindowClass, nullptr), nullptr);
+  EXPECT_EQ(FindWindowW(win32::kFormWindowClass, nullptr), nullptr);
 
   // Nothing reaches the settings before Term.
   EXPECT_EQ(Stored("CardType"), "6");
@@ -205,4 +206,4 @@ TEST_F(CardDialogTest, TicksAndHostCallsGoOnWhileTheDialogIsOpen) {
 }
 
 }  // namespace
-}  // namespace dmx::win32
+}  // namespace dmx::test

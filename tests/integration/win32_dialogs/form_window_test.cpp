@@ -21,18 +21,18 @@
 #include "platform/win32/form_window.h"
 #include "platform/win32/wide_text.h"
 
-namespace dmx::win32 {
+namespace dmx::test {
 namespace {
 
 // Selects one option at every showing, as the card dialog's load does; accepts every close.
-class SelectingLogic final : public DialogLogic {
+class SelectingLogic final : public platform::DialogLogic {
  public:
   explicit SelectingLogic(int option = -1) : option_(option) {}
-  void Load(FormControls& controls) override {
+  void Load(platform::FormControls& controls) override {
     if (option_ >= 0) controls.SetValue("optType", option_, true);
     ++loads;
   }
-  bool Unload(FormControls&) override {
+  bool Unload(platform::FormControls&) override {
     ++unloads;
     return true;
   }
@@ -46,7 +46,7 @@ class SelectingLogic final : public DialogLogic {
 std::function<void(HWND)>* pendingInspection = nullptr;
 
 void CALLBACK InspectWhenShown(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND form = FindWindowW(kFormWindowClass, nullptr);
+  HWND form = FindWindowW(win32::kFormWindowClass, nullptr);
   if (form == nullptr || !IsWindowVisible(form) || pendingInspection == nullptr) return;
   KillTimer(nullptr, timer);
   auto* inspect = pendingInspection;
@@ -57,24 +57,24 @@ void CALLBACK InspectWhenShown(HWND, UINT, UINT_PTR timer, DWORD) {
 
 // Shows the form; `inspect` runs once its window is up, and then the window is closed with the
 // system's close command, as a person would close it.
-void ShowAndInspect(const FormDescription& form, DialogLogic& logic,
+void ShowAndInspect(const platform::FormDescription& form, platform::DialogLogic& logic,
                     std::function<void(HWND)> inspect) {
   pendingInspection = &inspect;
   SetTimer(nullptr, 0, 10, &InspectWhenShown);
-  ShowFormWindow(form, logic);
+  win32::ShowFormWindow(form, logic);
   pendingInspection = nullptr;
 }
 
 std::string ClassOf(HWND window) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
-  return Narrow(name);
+  return win32::Narrow(name);
 }
 
 std::string TextOf(HWND window) {
   wchar_t text[512] = {};
   SendMessageW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
-  return Narrow(text);
+  return win32::Narrow(text);
 }
 
 RECT ClientRectOf(HWND child, HWND form) {
@@ -107,7 +107,7 @@ std::vector<std::string> TabRound(HWND form, HWND start) {
   std::vector<std::string> visited;
   HWND at = start;
   do {
-    const ControlName name = ControlNameOf(at);
+    const win32::ControlName name = win32::ControlNameOf(at);
     visited.push_back(name.index >= 0 ? name.name + "(" + std::to_string(name.index) + ")"
                                       : name.name);
     at = GetNextDlgTabItem(form, at, FALSE);
@@ -115,7 +115,7 @@ std::vector<std::string> TabRound(HWND form, HWND start) {
   return visited;
 }
 
-void ExpectWindowAsDescribed(HWND form, const FormDescription& description) {
+void ExpectWindowAsDescribed(HWND form, const platform::FormDescription& description) {
   EXPECT_EQ(TextOf(form), description.caption);
   const LONG_PTR style = GetWindowLongPtrW(form, GWL_STYLE);
   const LONG_PTR exStyle = GetWindowLongPtrW(form, GWL_EXSTYLE);
@@ -129,8 +129,8 @@ void ExpectWindowAsDescribed(HWND form, const FormDescription& description) {
 
   RECT client{};
   GetClientRect(form, &client);
-  EXPECT_EQ(client.right, TwipsToPixels(description.clientWidth, ScreenDpiX()));
-  EXPECT_EQ(client.bottom, TwipsToPixels(description.clientHeight, ScreenDpiY()));
+  EXPECT_EQ(client.right, win32::TwipsToPixels(description.clientWidth, ScreenDpiX()));
+  EXPECT_EQ(client.bottom, win32::TwipsToPixels(description.clientHeight, ScreenDpiY()));
 
   RECT frame{};
   GetWindowRect(form, &frame);
@@ -138,30 +138,30 @@ void ExpectWindowAsDescribed(HWND form, const FormDescription& description) {
   EXPECT_LE(std::abs((frame.top + frame.bottom) / 2 - GetSystemMetrics(SM_CYSCREEN) / 2), 1);
 }
 
-void ExpectControlsAsDescribed(HWND form, const FormDescription& description,
-                               const FormControls& loaded) {
+void ExpectControlsAsDescribed(HWND form, const platform::FormDescription& description,
+                               const platform::FormControls& loaded) {
   const int dpiX = ScreenDpiX();
   const int dpiY = ScreenDpiY();
   for (std::size_t i = 0; i < description.controls.size(); ++i) {
-    const ControlDescription& control = description.controls[i];
+    const platform::ControlDescription& control = description.controls[i];
     SCOPED_TRACE(control.name + "(" + std::to_string(control.index) + ")");
-    HWND child = FindControl(form, control.name, control.index);
+    HWND child = win32::FindControl(form, control.name, control.index);
     ASSERT_NE(child, nullptr);
     const RECT rect = ClientRectOf(child, form);
-    EXPECT_EQ(rect.left, TwipsToPixels(control.left, dpiX));
-    EXPECT_EQ(rect.top, TwipsToPixels(control.top, dpiY));
-    EXPECT_EQ(rect.right - rect.left, TwipsToPixels(control.width, dpiX));
-    EXPECT_EQ(rect.bottom - rect.top, TwipsToPixels(control.height, dpiY));
+    EXPECT_EQ(rect.left, win32::TwipsToPixels(control.left, dpiX));
+    EXPECT_EQ(rect.top, win32::TwipsToPixels(control.top, dpiY));
+    EXPECT_EQ(rect.right - rect.left, win32::TwipsToPixels(control.width, dpiX));
+    EXPECT_EQ(rect.bottom - rect.top, win32::TwipsToPixels(control.height, dpiY));
     const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
     switch (control.kind) {
-      case ControlKind::kLabel:
+      case platform::ControlKind::kLabel:
         EXPECT_EQ(ClassOf(child), "Static");
         EXPECT_EQ(TextOf(child), control.caption);
         EXPECT_FALSE(style & WS_TABSTOP);
         // SS_LEFT wraps at word breaks, SS_LEFTNOWORDWRAP does not.
         EXPECT_EQ(style & SS_TYPEMASK, control.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP);
         break;
-      case ControlKind::kOptionButton:
+      case platform::ControlKind::kOptionButton:
         EXPECT_EQ(ClassOf(child), "Button");
         EXPECT_EQ(TextOf(child), control.caption);
         EXPECT_EQ(style & BS_TYPEMASK, BS_AUTORADIOBUTTON);
@@ -169,7 +169,7 @@ void ExpectControlsAsDescribed(HWND form, const FormDescription& description,
         // One group: the first button opens it, the others belong to it.
         EXPECT_EQ((style & WS_GROUP) != 0, control.index == 0);
         break;
-      case ControlKind::kTextBox:
+      case platform::ControlKind::kTextBox:
         EXPECT_EQ(ClassOf(child), "Edit");
         EXPECT_EQ(TextOf(child), loaded.TextAt(i));
         EXPECT_TRUE(style & WS_TABSTOP);
@@ -183,14 +183,15 @@ void ExpectControlsAsDescribed(HWND form, const FormDescription& description,
 // Every caption whole in the control's own font: its extent (after the option box for an
 // option button) within the control's width, and a wrapping label's lines within its height.
 // Each caption that does not fit is one line with its figures.
-std::vector<std::string> CaptionsThatDoNotFit(HWND form, const FormDescription& description) {
+std::vector<std::string> CaptionsThatDoNotFit(HWND form,
+                                              const platform::FormDescription& description) {
   std::vector<std::string> problems;
   const int dpiX = ScreenDpiX();
   // The option box, then the space the button leaves before its text.
   const int optionBox = GetSystemMetrics(SM_CXMENUCHECK) + MulDiv(4, dpiX, 96);
-  for (const ControlDescription& control : description.controls) {
-    if (control.kind == ControlKind::kTextBox) continue;
-    HWND child = FindControl(form, control.name, control.index);
+  for (const platform::ControlDescription& control : description.controls) {
+    if (control.kind == platform::ControlKind::kTextBox) continue;
+    HWND child = win32::FindControl(form, control.name, control.index);
     const std::string name = control.name + "(" + std::to_string(control.index) + ")";
     if (child == nullptr) {
       problems.push_back(name + ": no window");
@@ -201,9 +202,9 @@ std::vector<std::string> CaptionsThatDoNotFit(HWND form, const FormDescription& 
     HDC dc = GetDC(child);
     HGDIOBJ old =
         SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(child, WM_GETFONT, 0, 0)));
-    const std::wstring text = Widen(control.caption);
-    const bool wraps = control.kind == ControlKind::kLabel && control.wordWrap;
-    const int lead = control.kind == ControlKind::kOptionButton ? optionBox : 0;
+    const std::wstring text = win32::Widen(control.caption);
+    const bool wraps = control.kind == platform::ControlKind::kLabel && control.wordWrap;
+    const int lead = control.kind == platform::ControlKind::kOptionButton ? optionBox : 0;
     SIZE extent{};
     if (wraps) {
       RECT lines{0, 0, client.right, 0};
@@ -251,8 +252,8 @@ void ExpectFontInstalled(HFONT font) {
                L"Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes",
                asked.lfFaceName, RRF_RT_REG_SZ, nullptr, substitute, &size);
   EXPECT_TRUE(lstrcmpiW(realised, asked.lfFaceName) == 0 || lstrcmpiW(realised, substitute) == 0)
-      << Narrow(asked.lfFaceName) << " (" << Narrow(substitute) << ") is drawn as "
-      << Narrow(realised);
+      << win32::Narrow(asked.lfFaceName) << " (" << win32::Narrow(substitute) << ") is drawn as "
+      << win32::Narrow(realised);
 }
 
 // The dialog font the layout was made for, and the symbol font the caption's close box is
@@ -346,7 +347,8 @@ int MarkedPixels(const Picture& picture, HWND form, HWND child) {
   return marked;
 }
 
-void CheckPicture(HWND form, const FormDescription& description, const std::string& fileName) {
+void CheckPicture(HWND form, const platform::FormDescription& description,
+                  const std::string& fileName) {
   const Picture picture = TakePicture(form);
   RECT frame{};
   GetWindowRect(form, &frame);
@@ -355,16 +357,17 @@ void CheckPicture(HWND form, const FormDescription& description, const std::stri
   if (const char* folder = std::getenv("DMX_SCREENSHOT_DIR"); folder != nullptr && *folder) {
     WriteBitmap(picture, std::filesystem::path(folder) / fileName);
   }
-  for (const ControlDescription& control : description.controls) {
+  for (const platform::ControlDescription& control : description.controls) {
     SCOPED_TRACE(control.name + "(" + std::to_string(control.index) + ")");
-    EXPECT_GT(MarkedPixels(picture, form, FindControl(form, control.name, control.index)), 10);
+    EXPECT_GT(MarkedPixels(picture, form, win32::FindControl(form, control.name, control.index)),
+              10);
   }
 }
 
 TEST(FormWindowTest, TheCardDialogIsLaidOutAsDescribed) {
-  const FormDescription& description = card::CardDialogLogic::Description();
+  const platform::FormDescription& description = cardout::CardDialogLogic::Description();
   SelectingLogic logic(5);
-  FormControls loaded(description);
+  platform::FormControls loaded(description);
   loaded.SetValue("optType", 5, true);
   bool inspected = false;
   ShowAndInspect(description, logic, [&](HWND form) {
@@ -384,15 +387,15 @@ TEST(FormWindowTest, TheCardDialogIsLaidOutAsDescribed) {
 }
 
 TEST(FormWindowTest, TheNetworkDialogIsLaidOutAsDescribed) {
-  const FormDescription& description = net::NetDialogLogic::Description();
+  const platform::FormDescription& description = netout::NetDialogLogic::Description();
   SelectingLogic logic;
-  FormControls loaded(description);
+  platform::FormControls loaded(description);
   bool inspected = false;
   ShowAndInspect(description, logic, [&](HWND form) {
     inspected = true;
     ExpectWindowAsDescribed(form, description);
     ExpectControlsAsDescribed(form, description, loaded);
-    EXPECT_EQ(ControlNameOf(GetFocus()).name, "txtIP") << "the text box has the first focus";
+    EXPECT_EQ(win32::ControlNameOf(GetFocus()).name, "txtIP") << "the text box has the first focus";
     EXPECT_EQ(TabRound(form, GetFocus()), (std::vector<std::string>{"txtIP"}));
     EXPECT_EQ(Lines(CaptionsThatDoNotFit(form, description)), "");
     CheckPicture(form, description, "network-dialog.bmp");
@@ -403,20 +406,21 @@ TEST(FormWindowTest, TheNetworkDialogIsLaidOutAsDescribed) {
 // The tab stop of the option group follows the selection, so Tab enters the group where the
 // person left it.
 TEST(FormWindowTest, ClickingAnOptionMovesTheGroupsTabStop) {
-  const FormDescription& description = card::CardDialogLogic::Description();
+  const platform::FormDescription& description = cardout::CardDialogLogic::Description();
   SelectingLogic logic(0);
   ShowAndInspect(description, logic, [&](HWND form) {
-    SendMessageW(FindControl(form, "optType", 3), BM_CLICK, 0, 0);
-    EXPECT_TRUE(HasStyle(FindControl(form, "optType", 3), WS_TABSTOP));
-    EXPECT_FALSE(HasStyle(FindControl(form, "optType", 0), WS_TABSTOP));
-    EXPECT_EQ(SendMessageW(FindControl(form, "optType", 0), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    SendMessageW(win32::FindControl(form, "optType", 3), BM_CLICK, 0, 0);
+    EXPECT_TRUE(HasStyle(win32::FindControl(form, "optType", 3), WS_TABSTOP));
+    EXPECT_FALSE(HasStyle(win32::FindControl(form, "optType", 0), WS_TABSTOP));
+    EXPECT_EQ(SendMessageW(win32::FindControl(form, "optType", 0), BM_GETCHECK, 0, 0),
+              BST_UNCHECKED);
   });
 }
 
-class RefusingLogic final : public DialogLogic {
+class RefusingLogic final : public platform::DialogLogic {
  public:
-  void Load(FormControls& controls) override { controls.SetText("txtIP", "loaded"); }
-  bool Unload(FormControls& controls) override {
+  void Load(platform::FormControls& controls) override { controls.SetText("txtIP", "loaded"); }
+  bool Unload(platform::FormControls& controls) override {
     texts.push_back(controls.Text("txtIP"));
     return texts.size() > 1;
   }
@@ -426,9 +430,9 @@ class RefusingLogic final : public DialogLogic {
 std::vector<std::string> seenWhileOpen;
 
 void CALLBACK TypeAndClose(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND form = FindWindowW(kFormWindowClass, nullptr);
+  HWND form = FindWindowW(win32::kFormWindowClass, nullptr);
   if (form == nullptr) return;
-  HWND text = FindControl(form, "txtIP", -1);
+  HWND text = win32::FindControl(form, "txtIP", -1);
   if (seenWhileOpen.empty()) {
     SendMessageW(text, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"typed"));
     seenWhileOpen.push_back(TextOf(text));
@@ -445,20 +449,20 @@ TEST(FormWindowTest, ARefusedCloseKeepsTheWindowAsTyped) {
   RefusingLogic logic;
   seenWhileOpen.clear();
   SetTimer(nullptr, 0, 10, &TypeAndClose);
-  ShowFormWindow(net::NetDialogLogic::Description(), logic);
+  win32::ShowFormWindow(netout::NetDialogLogic::Description(), logic);
   EXPECT_EQ(logic.texts, (std::vector<std::string>{"typed", "typed"}));
   EXPECT_EQ(seenWhileOpen, (std::vector<std::string>{"typed", "typed"}));
-  EXPECT_EQ(FindWindowW(kFormWindowClass, nullptr), nullptr);
+  EXPECT_EQ(FindWindowW(win32::kFormWindowClass, nullptr), nullptr);
 }
 
-class ThrowingLogic final : public DialogLogic {
+class ThrowingLogic final : public platform::DialogLogic {
  public:
-  void Load(FormControls&) override {}
-  bool Unload(FormControls&) override { throw RuntimeError(40006, "closed"); }
+  void Load(platform::FormControls&) override {}
+  bool Unload(platform::FormControls&) override { throw base::RuntimeError(40006, "closed"); }
 };
 
 void CALLBACK CloseAtOnce(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND form = FindWindowW(kFormWindowClass, nullptr);
+  HWND form = FindWindowW(win32::kFormWindowClass, nullptr);
   if (form == nullptr) return;
   KillTimer(nullptr, timer);
   PostMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -470,21 +474,21 @@ TEST(FormWindowTest, AnErrorOfUnloadEndsTheWindowAndReachesTheCaller) {
   ThrowingLogic logic;
   SetTimer(nullptr, 0, 10, &CloseAtOnce);
   try {
-    ShowFormWindow(net::NetDialogLogic::Description(), logic);
+    win32::ShowFormWindow(netout::NetDialogLogic::Description(), logic);
     FAIL() << "no error";
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     EXPECT_EQ(error.Number(), 40006);
   }
-  EXPECT_EQ(FindWindowW(kFormWindowClass, nullptr), nullptr);
+  EXPECT_EQ(FindWindowW(win32::kFormWindowClass, nullptr), nullptr);
 }
 
 TEST(FormWindowTest, TwipsBecomePixelsAtTheScreensDpi) {
-  EXPECT_EQ(TwipsToPixels(3015, 96), 201);
-  EXPECT_EQ(TwipsToPixels(2895, 96), 193);
-  EXPECT_EQ(TwipsToPixels(2075, 96), 138);   // 138.33
-  EXPECT_EQ(TwipsToPixels(3975, 120), 331);  // 331.25
-  EXPECT_EQ(TwipsToPixels(285, 144), 29);    // 28.5 rounds up
+  EXPECT_EQ(win32::TwipsToPixels(3015, 96), 201);
+  EXPECT_EQ(win32::TwipsToPixels(2895, 96), 193);
+  EXPECT_EQ(win32::TwipsToPixels(2075, 96), 138);   // 138.33
+  EXPECT_EQ(win32::TwipsToPixels(3975, 120), 331);  // 331.25
+  EXPECT_EQ(win32::TwipsToPixels(285, 144), 29);    // 28.5 rounds up
 }
 
 }  // namespace
-}  // namespace dmx::win32
+}  // namespace dmx::test

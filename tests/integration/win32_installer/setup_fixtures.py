@@ -152,8 +152,8 @@ class Prefix:
             uninstaller = self.unix_path(program)
             folder = os.path.dirname(uninstaller)
             # Its file goes first, then its folder, unless something else is in it.
-            wait_until(lambda: not os.path.exists(uninstaller) and
-                       (not os.path.exists(folder) or os.listdir(folder)), 60)
+            wait_until(lambda: not os.path.exists(uninstaller) and gone_or_not_empty(folder),
+                       60)
         return status
 
     def wait_idle(self):
@@ -202,6 +202,14 @@ class Prefix:
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.environment, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
+
+
+def gone_or_not_empty(folder):
+    """Whether folder is gone or holds something; the folder may go while it is looked at."""
+    try:
+        return bool(os.listdir(folder))
+    except FileNotFoundError:
+        return True
 
 
 def wait_until(condition, seconds):

@@ -24,12 +24,12 @@
 #include "platform/sockets/datagram_socket.h"
 #include "platform/win32/registry_settings_store.h"
 #include "platform/win32/win32_clock.h"
-#include "tests/platform/win32/message_pump.h"
-#include "tests/platform/win32/plugin_object.h"
-#include "tests/platform/win32/temporary_folder.h"
 #include "tests/support/name_server_answer.h"
+#include "tests/support/win32/message_pump.h"
+#include "tests/support/win32/plugin_object.h"
+#include "tests/support/win32/temporary_folder.h"
 
-namespace dmx::win32 {
+namespace dmx::test {
 namespace {
 
 using test::PumpUntil;
@@ -175,9 +175,11 @@ class NameLookupTest : public ::testing::Test {
       start = dot + 1;
     }
     std::vector<Datagram> queries;
-    const std::int64_t end = PerformanceCounter() + PerformanceFrequency() * ms / 1000;
-    while (queries.size() < 2 && PerformanceCounter() < end) {
-      const std::int64_t left = (end - PerformanceCounter()) * 1000 / PerformanceFrequency();
+    const std::int64_t end =
+        win32::PerformanceCounter() + win32::PerformanceFrequency() * ms / 1000;
+    while (queries.size() < 2 && win32::PerformanceCounter() < end) {
+      const std::int64_t left =
+          (end - win32::PerformanceCounter()) * 1000 / win32::PerformanceFrequency();
       std::optional<Datagram> query = nameServer.Receive(static_cast<int>(left));
       if (query && std::search(query->bytes.begin(), query->bytes.end(), labels.begin(),
                                labels.end()) != query->bytes.end()) {
@@ -189,13 +191,13 @@ class NameLookupTest : public ::testing::Test {
 
   static test::PluginObject& Plugin() {
     static test::PluginObject plugin(test::BinFolder() / L"Scenara.out.dll",
-                                     net::kIdentity.classId);
+                                     netout::kIdentity.classId);
     return plugin;
   }
 
   Loopback nameServer{53};
   Loopback receiver{3333};
-  RegistrySettingsStore store;
+  win32::RegistrySettingsStore store;
   std::string name;
 };
 
@@ -218,26 +220,26 @@ TEST_F(NameLookupTest, ChannelChangesNeverWaitLongerThanTheBound) {
   std::thread poller([&] {
     Loopback own(0);
     while (polling) {
-      const std::int64_t next = PerformanceCounter() + PerformanceFrequency() / 10;
+      const std::int64_t next = win32::PerformanceCounter() + win32::PerformanceFrequency() / 10;
       while (own.Receive(0)) {
       }  // a late answer of the poll before
       own.SendTo(port, {'E', 'S', 'P', 'P', 1});
       ++polls;
       if (!own.Receive(kAnswerWithinMs)) ++late;
-      while (PerformanceCounter() < next) Sleep(1);
+      while (win32::PerformanceCounter() < next) Sleep(1);
     }
   });
   // A scheduler's delay on a loaded machine, beyond the bound itself.
   constexpr double kSlackMs = 20;
   double longest = 0;
   for (int i = 0; i < 200; ++i) {
-    const std::int64_t before = PerformanceCounter();
+    const std::int64_t before = win32::PerformanceCounter();
     const test::CallOutcome result = plugin.Call("SetChannel", {1 + i, i});
-    longest = std::max(longest, static_cast<double>(PerformanceCounter() - before) * 1000.0 /
-                                    static_cast<double>(PerformanceFrequency()));
+    longest = std::max(longest, static_cast<double>(win32::PerformanceCounter() - before) * 1000.0 /
+                                    static_cast<double>(win32::PerformanceFrequency()));
     EXPECT_EQ(result.result.exception.RuntimeErrorNumber(), 11002) << "call " << i;
     EXPECT_EQ(result.text, TryAgain(name)) << "call " << i;
-    RunMessageLoopFor(10);
+    win32::RunMessageLoopFor(10);
   }
   polling = false;
   poller.join();
@@ -268,7 +270,7 @@ TEST_F(NameLookupTest, TheLatestUniverseGoesOutOnceTheNameResolves) {
   ASSERT_EQ(frame->bytes.size(), 521u);
   EXPECT_EQ(frame->bytes[9], 10);
   EXPECT_EQ(frame->bytes[10], 20);
-  RunMessageLoopFor(100);
+  win32::RunMessageLoopFor(100);
   EXPECT_FALSE(receiver.Receive(0)) << "more than one frame went out";
 
   EXPECT_TRUE(plugin.Call("SetChannel", {3, 30}).True());
@@ -287,7 +289,7 @@ TEST_F(NameLookupTest, AnUnloadDuringALookupLeavesTheLookupToEndByItself) {
   std::filesystem::copy_file(test::BinFolder() / "Scenara.out.dll", copy);
   const std::vector<DWORD> threads = ThreadIds();
   {
-    test::PluginObject plugin(copy, net::kIdentity.classId);
+    test::PluginObject plugin(copy, netout::kIdentity.classId);
     ASSERT_TRUE(plugin.Valid());
     plugin.Call("Init", {std::string(kNamedTitle), std::string(kFile)});
     plugin.Call("Enable");
@@ -306,15 +308,15 @@ TEST_F(NameLookupTest, AnUnloadDuringALookupLeavesTheLookupToEndByItself) {
   EXPECT_NE(GetModuleHandleW(copy.c_str()), nullptr) << "the copy went while its lookup ran";
   // The host busy elsewhere, dispatching nothing: the lookup's message to the copy's window is
   // still queued when the copy goes.
-  const std::int64_t end = PerformanceCounter() + 10 * PerformanceFrequency();
-  while (GetModuleHandleW(copy.c_str()) != nullptr && PerformanceCounter() < end) Sleep(5);
+  const std::int64_t end = win32::PerformanceCounter() + 10 * win32::PerformanceFrequency();
+  while (GetModuleHandleW(copy.c_str()) != nullptr && win32::PerformanceCounter() < end) Sleep(5);
   EXPECT_EQ(GetModuleHandleW(copy.c_str()), nullptr)
       << "the copy stays loaded after its lookup ended";
   // A thread coming back into the copy's code, or a message reaching its code, would end the
   // process here.
   EXPECT_TRUE(PumpUntil([&] { return NoThreadSince(threads); }, std::chrono::seconds(10)))
       << "a thread started during the test still runs";
-  RunMessageLoopFor(150);
+  win32::RunMessageLoopFor(150);
 }
 
 // A host that asks before it unloads is told to wait until the lookup's thread has let go of
@@ -324,7 +326,7 @@ TEST_F(NameLookupTest, AHostThatAsksUnloadsOnceTheLookupHasEnded) {
   const std::filesystem::path copy = folder.Path() / "Scenara.out.dll";
   std::filesystem::copy_file(test::BinFolder() / "Scenara.out.dll", copy);
   {
-    test::PluginObject plugin(copy, net::kIdentity.classId);
+    test::PluginObject plugin(copy, netout::kIdentity.classId);
     ASSERT_TRUE(plugin.Valid());
     plugin.Call("Init", {std::string(kNamedTitle), std::string(kFile)});
     plugin.Call("Enable");
@@ -341,8 +343,8 @@ TEST_F(NameLookupTest, AHostThatAsksUnloadsOnceTheLookupHasEnded) {
   EXPECT_TRUE(PumpUntil([&] { return canUnload() == S_OK; }, std::chrono::seconds(10)));
   ASSERT_TRUE(FreeLibrary(module));
   EXPECT_EQ(GetModuleHandleW(copy.c_str()), nullptr) << "the copy was not unloaded at once";
-  RunMessageLoopFor(100);
+  win32::RunMessageLoopFor(100);
 }
 
 }  // namespace
-}  // namespace dmx::win32
+}  // namespace dmx::test

@@ -24,15 +24,15 @@ constexpr std::uint16_t kPluginPort = 40123;
 constexpr std::uint16_t kReceiverPort = 3333;
 
 Bytes PluginFrame(std::initializer_list<std::pair<std::size_t, std::uint8_t>> channels) {
-  net::Universe universe{};
+  netout::Universe universe{};
   for (auto [channel, level] : channels) universe[channel] = level;
-  net::Frame frame = net::NewFrame();
-  net::FillFrame(universe, frame);
+  netout::Frame frame = netout::NewFrame();
+  netout::FillFrame(universe, frame);
   return Bytes(frame.begin(), frame.end());
 }
 
 Bytes Answer(std::uint8_t selector) {
-  auto answer = net::PollAnswer(selector);
+  auto answer = netout::PollAnswer(selector);
   return Bytes(answer.begin(), answer.end());
 }
 
@@ -118,7 +118,7 @@ TEST(DissectorHeuristicTest, RecognisesTheDatagramsOnAnyPortAndNothingElse) {
     const char* tag;  // empty: left to plain UDP
   } cases[] = {
       {"frame", frame, "ESDD"},
-      {"poll", mon::BuildPoll(1), "ESPP"},
+      {"poll", tools::BuildPoll(1), "ESPP"},
       {"poll reply", Answer(1), "ESPR"},
       {"acknowledgement", Answer(0), "ESAP"},
       {"cut frame", Cut(frame, 520), ""},
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"scenara.frame.active", "scenara.frame.channel", "_ws.malformed",
                      "_ws.expert.message"},
                     "1|1|_ws.malformed|Length 100, expected 521"},
-        DissectCase{"PollForTheReply", mon::BuildPoll(1), true, kPollFields,
+        DissectCase{"PollForTheReply", tools::BuildPoll(1), true, kPollFields,
                     "ESPP|1|the poll reply|||Poll, asks for the poll reply"},
         DissectCase{"PollForTheAcknowledgement", Bytes{'E', 'S', 'P', 'P', 0, 'x', 'y'}, true,
                     kPollFields,

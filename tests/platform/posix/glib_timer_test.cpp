@@ -16,7 +16,7 @@
 #include "platform/posix/glib_timer.h"
 #include "platform/posix_system/event_loop.h"
 
-namespace dmx::posix {
+namespace dmx::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -26,12 +26,12 @@ constexpr std::uint32_t kWaitMs = 10000;
 
 TEST(GlibTimerTest, NoTickComesBeforeItsDeadlineOnTheStartsGrid) {
   std::vector<std::int64_t> ticks;
-  GlibTimer timer(kPeriodMs, [&] { ticks.push_back(g_get_monotonic_time()); });
+  posix::GlibTimer timer(kPeriodMs, [&] { ticks.push_back(g_get_monotonic_time()); });
   const std::int64_t start = g_get_monotonic_time();
   timer.Start();
   timer.Start();  // a running timer keeps its grid
   EXPECT_TRUE(timer.Running());
-  ASSERT_TRUE(RunEventLoopUntil([&] { return ticks.size() >= 20; }, kWaitMs));
+  ASSERT_TRUE(posix_system::RunEventLoopUntil([&] { return ticks.size() >= 20; }, kWaitMs));
   timer.Stop();
   EXPECT_FALSE(timer.Running());
   // Deadlines that passed while the loop was busy are skipped, so tick k is at deadline k or a
@@ -44,20 +44,20 @@ TEST(GlibTimerTest, NoTickComesBeforeItsDeadlineOnTheStartsGrid) {
 TEST(GlibTimerTest, NoTickAfterStopNorAfterAStopFromInsideATick) {
   int stoppedTicks = 0;
   int referenceTicks = 0;
-  GlibTimer* self = nullptr;
-  GlibTimer stopsItself(kPeriodMs, [&] {
+  posix::GlibTimer* self = nullptr;
+  posix::GlibTimer stopsItself(kPeriodMs, [&] {
     ++stoppedTicks;
     self->Stop();
   });
   self = &stopsItself;
   int stoppedOutside = 0;
-  GlibTimer stoppedBefore(kPeriodMs, [&] { ++stoppedOutside; });
-  GlibTimer reference(kPeriodMs, [&] { ++referenceTicks; });
+  posix::GlibTimer stoppedBefore(kPeriodMs, [&] { ++stoppedOutside; });
+  posix::GlibTimer reference(kPeriodMs, [&] { ++referenceTicks; });
   stopsItself.Start();
   stoppedBefore.Start();
   reference.Start();
   stoppedBefore.Stop();
-  ASSERT_TRUE(RunEventLoopUntil([&] { return referenceTicks >= 5; }, kWaitMs));
+  ASSERT_TRUE(posix_system::RunEventLoopUntil([&] { return referenceTicks >= 5; }, kWaitMs));
   EXPECT_EQ(stoppedTicks, 1);
   EXPECT_FALSE(stopsItself.Running());
   EXPECT_EQ(stoppedOutside, 0);
@@ -65,13 +65,13 @@ TEST(GlibTimerTest, NoTickAfterStopNorAfterAStopFromInsideATick) {
   // Started again, it ticks on a new grid.
   const std::int64_t restart = g_get_monotonic_time();
   std::int64_t firstAfterRestart = 0;
-  GlibTimer again(kPeriodMs, [&] {
+  posix::GlibTimer again(kPeriodMs, [&] {
     if (firstAfterRestart == 0) firstAfterRestart = g_get_monotonic_time();
   });
   again.Start();
   again.Stop();
   again.Start();
-  ASSERT_TRUE(RunEventLoopUntil([&] { return firstAfterRestart != 0; }, kWaitMs));
+  ASSERT_TRUE(posix_system::RunEventLoopUntil([&] { return firstAfterRestart != 0; }, kWaitMs));
   EXPECT_GE(firstAfterRestart, restart + std::int64_t{kPeriodMs} * 1000);
 }
 
@@ -82,7 +82,7 @@ TEST(GlibTimerTest, ATicksErrorIsTracedAndTheTicksGoOn) {
     const char* traced;
   };
   const std::vector<Case> cases = {
-      {"runtime error", [] { throw RuntimeError(6, "Overflow"); }, "error 6: Overflow"},
+      {"runtime error", [] { throw base::RuntimeError(6, "Overflow"); }, "error 6: Overflow"},
       {"other exception", [] { throw std::logic_error("bad state"); }, "bad state"},
       {"anything else", [] { throw 42; }, "unknown error"},
   };
@@ -90,14 +90,14 @@ TEST(GlibTimerTest, ATicksErrorIsTracedAndTheTicksGoOn) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> traces;
     int ticks = 0;
-    GlibTimer timer(
+    posix::GlibTimer timer(
         kPeriodMs,
         [&] {
           if (++ticks == 1) c.fail();
         },
         [&](const std::string& text) { traces.push_back(text); });
     timer.Start();
-    EXPECT_TRUE(RunEventLoopUntil([&] { return ticks >= 3; }, kWaitMs));
+    EXPECT_TRUE(posix_system::RunEventLoopUntil([&] { return ticks >= 3; }, kWaitMs));
     timer.Stop();
     ASSERT_EQ(traces.size(), 1u);
     EXPECT_THAT(traces[0], HasSubstr("timer tick failed"));
@@ -106,4 +106,4 @@ TEST(GlibTimerTest, ATicksErrorIsTracedAndTheTicksGoOn) {
 }
 
 }  // namespace
-}  // namespace dmx::posix
+}  // namespace dmx::test

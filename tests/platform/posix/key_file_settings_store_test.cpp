@@ -189,10 +189,10 @@ TEST_F(SettingsStoreTest, UnreadableFileFailsClearlyAndIsNeverOverwritten) {
   try {
     store.Read("Show", "Plugins\\Veltrano.out", "CardType", "1");
     ADD_FAILURE() << "the read did not fail";
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     EXPECT_THAT(error.Text(), HasSubstr(FileOf("Show").string()));
   }
-  EXPECT_THROW(store.Save("Show", "Plugins\\Veltrano.out", "CardType", "2"), RuntimeError);
+  EXPECT_THROW(store.Save("Show", "Plugins\\Veltrano.out", "CardType", "2"), base::RuntimeError);
   EXPECT_EQ(TempHome::Contents(FileOf("Show")), broken);
   EXPECT_EQ(folder.Files().size(), 1u);  // the file alone, no temporary left behind
 }
@@ -223,7 +223,7 @@ TEST_F(SettingsStoreTest, ACorruptLongLineIsQuotedCut) {
     try {
       store.Read("Show", "Plugins\\Scenara.out", "RemoteHost", "");
       ADD_FAILURE() << "the read did not fail";
-    } catch (const RuntimeError& error) {
+    } catch (const base::RuntimeError& error) {
       EXPECT_EQ(error.Number(), 75);
       EXPECT_EQ(error.Text(), "Path/File access error: cannot read '" + FileOf("Show").string() +
                                   "': " + c.reason);
@@ -239,8 +239,8 @@ TEST_F(SettingsStoreTest, ValuesThatCannotBeReadBackFailTheRead) {
     try {
       const std::string read = store.Read("Show", "Plugins\\Scenara.out", "RemoteHost", "");
       ADD_FAILURE() << "read back as '" << read << "'";
-    } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.Number(), error::kPathFileAccess);
+    } catch (const base::RuntimeError& error) {
+      EXPECT_EQ(error.Number(), base::error::kPathFileAccess);
       EXPECT_THAT(error.Text(), HasSubstr(FileOf("Show").string()));
     }
   }
@@ -250,11 +250,12 @@ TEST_F(SettingsStoreTest, WhatAKeyFileCannotHoldIsRefused) {
   store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", "10.0.0.2");
   const std::string before = TempHome::Contents(FileOf("Show"));
   for (std::string key : {"", "a=b", "new\nline", " lead", "trail ", "Name[de]"}) {
-    EXPECT_THROW(store.Save("Show", "Plugins\\Scenara.out", key, "x"), RuntimeError) << key;
+    EXPECT_THROW(store.Save("Show", "Plugins\\Scenara.out", key, "x"), base::RuntimeError) << key;
   }
-  EXPECT_THROW(store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", "\xFF\xFE"), RuntimeError);
+  EXPECT_THROW(store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", "\xFF\xFE"),
+               base::RuntimeError);
   EXPECT_THROW(store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", std::string("a\0b", 3)),
-               RuntimeError);
+               base::RuntimeError);
   EXPECT_EQ(TempHome::Contents(FileOf("Show")), before);
   EXPECT_EQ(store.Read("Show", "Plugins\\Scenara.out", "RemoteHost", ""), "10.0.0.2");
 }
@@ -305,12 +306,12 @@ TEST_F(SettingsStoreTest, ALockKeptByAnotherProcessFailsTheSaveAfterTheWait) {
     try {
       store.Save("Show", "Plugins\\Scenara.out", "RemoteHost", "after");
       ADD_FAILURE() << "the save went through the lock";
-    } catch (const RuntimeError& error) {
+    } catch (const base::RuntimeError& error) {
       EXPECT_EQ(error.Number(), 75);
       EXPECT_EQ(error.Text(), "Path/File access error: cannot write '" + FileOf("Show").string() +
                                   "': another process has kept its folder locked for 3 seconds");
     }
-    EXPECT_GE(std::chrono::steady_clock::now() - start, posix::FolderLock::kLongestWait);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, key_file::FolderLock::kLongestWait);
     EXPECT_EQ(TempHome::Contents(FileOf("Show")), before);
     EXPECT_EQ(folder.Files().size(), 1u);
   }

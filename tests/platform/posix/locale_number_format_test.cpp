@@ -66,7 +66,7 @@ TEST_P(LocaleNumberFormatTest, SeparatorsComeFromTheLocaleTheEnvironmentNames) {
   Set("LC_ALL", c.lcAll);
   Set("LC_NUMERIC", c.lcNumeric);
   Set("LANG", c.lang);
-  const NumberFormat format = posix::LocaleNumberFormat();
+  const base::NumberFormat format = posix::LocaleNumberFormat();
   EXPECT_EQ(format.decimalSeparator, c.decimal);
   EXPECT_EQ(format.groupSeparator, c.group);
 }

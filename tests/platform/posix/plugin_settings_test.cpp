@@ -16,14 +16,14 @@ namespace {
 
 using ::testing::HasSubstr;
 
-const NumberFormat kEnglish{".", ","};
-const NumberFormat kGerman{",", "."};
+const base::NumberFormat kEnglish{".", ","};
+const base::NumberFormat kGerman{",", "."};
 
 // The value read, or the number of the error the read raised (as a negative value).
 std::int64_t Outcome(const std::function<std::int64_t()>& read) {
   try {
     return read();
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     return -error.Number();
   }
 }
@@ -39,7 +39,7 @@ TEST_F(PluginSettingsTest, StoredTextConvertsOrFailsWithTheRightError) {
   struct Case {
     const char* stored;
     Target target;
-    const NumberFormat* format;
+    const base::NumberFormat* format;
     std::int64_t expected;  // negative: the error number
   };
   const Case cases[] = {
@@ -63,7 +63,7 @@ TEST_F(PluginSettingsTest, StoredTextConvertsOrFailsWithTheRightError) {
       {"", kInt32, &kEnglish, -13},
   };
   for (const auto& c : cases) {
-    PluginSettings settings(store, *c.format);
+    contract::PluginSettings settings(store, *c.format);
     settings.SaveText("Show", "Veltrano.out", "Key", c.stored);
     std::int64_t read = Outcome([&]() -> std::int64_t {
       return c.target == kByte ? settings.ReadByte("Show", "Veltrano.out", "Key", "1")
@@ -74,7 +74,7 @@ TEST_F(PluginSettingsTest, StoredTextConvertsOrFailsWithTheRightError) {
 }
 
 TEST_F(PluginSettingsTest, DefaultsGoThroughTheSameConversion) {
-  PluginSettings settings(store, kGerman);
+  contract::PluginSettings settings(store, kGerman);
   EXPECT_EQ(settings.ReadByte("Show", "Veltrano.out", "CardType", "1"), 1);
   EXPECT_EQ(settings.ReadInt32("Show", "Veltrano.out", "ParPort", "888"), 888);
   EXPECT_EQ(settings.ReadInt32("Show", "Veltrano.out", "ParPortWait", "50"), 50);
@@ -88,7 +88,7 @@ TEST_F(PluginSettingsTest, DefaultsGoThroughTheSameConversion) {
 }
 
 TEST_F(PluginSettingsTest, NumbersAreSavedAsPlainDecimalText) {
-  PluginSettings settings(store, kGerman);
+  contract::PluginSettings settings(store, kGerman);
   settings.SaveNumber("Show", "Veltrano.out", "ParPort", -5);
   settings.SaveNumber("Show", "Veltrano.out", "ParPortWait", 1234567);
   EXPECT_EQ(store.Read("Show", "Plugins\\Veltrano.out", "ParPort", ""), "-5");
@@ -98,7 +98,7 @@ TEST_F(PluginSettingsTest, NumbersAreSavedAsPlainDecimalText) {
 }
 
 TEST_F(PluginSettingsTest, EachHostTitleAndPluginFileHasItsOwnPlace) {
-  PluginSettings settings(store, kEnglish);
+  contract::PluginSettings settings(store, kEnglish);
   settings.SaveText("Host A", "Scenara.out", "RemoteHost", "10.0.0.1");
   settings.SaveText("Host B", "Scenara.out", "RemoteHost", "10.0.0.2");
   settings.SaveText("Host A", "Scenara.out.dll", "RemoteHost", "10.0.0.3");
@@ -138,13 +138,13 @@ TEST_F(PluginSettingsTest, NamesNoStoreCanHoldFailToSaveWith5) {
       {"title part of 256 characters", "Show\\" + std::string(256, 'x'), "Veltrano.out"},
       {"file name of 256 characters", "Show", std::string(256, 'x')},
   };
-  PluginSettings settings(store, kEnglish);
+  contract::PluginSettings settings(store, kEnglish);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     try {
       settings.SaveNumber(c.title, c.file, "CardType", 1);
       ADD_FAILURE() << "saved";
-    } catch (const RuntimeError& error) {
+    } catch (const base::RuntimeError& error) {
       EXPECT_EQ(error.Number(), 5);
       EXPECT_TRUE(error.Text().starts_with("Invalid procedure call or argument: no settings key"))
           << error.Text();
@@ -177,18 +177,18 @@ TEST_F(PluginSettingsTest, SettingsSavedBeforeUnderSuchNamesStillRead) {
   const std::string title(300, 'x');
   store.Save(title, "Plugins\\Veltrano.out", "CardType", "4");
   store.Save("", "Plugins\\", "CardType", "5");
-  PluginSettings settings(store, kEnglish);
+  contract::PluginSettings settings(store, kEnglish);
   EXPECT_EQ(settings.ReadByte(title, "Veltrano.out", "CardType", "1"), 4);
   EXPECT_EQ(settings.ReadByte("", "", "CardType", "1"), 5);
 }
 
 // An error quotes a huge name cut to a few hundred characters.
 TEST_F(PluginSettingsTest, TheErrorQuotesAHugeNameCut) {
-  PluginSettings settings(store, kEnglish);
+  contract::PluginSettings settings(store, kEnglish);
   try {
     settings.SaveText(std::string(1 << 20, 'x'), "Scenara.out", "RemoteHost", "h");
     ADD_FAILURE() << "saved";
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     EXPECT_LT(error.Text().size(), 500u);
     EXPECT_NE(error.Text().find("(1048576 characters)"), std::string::npos) << error.Text();
   }

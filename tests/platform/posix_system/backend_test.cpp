@@ -19,22 +19,22 @@
 namespace dmx::test {
 namespace {
 
-using posix::DialogAnswer;
-using posix::UiBackend;
+using posix_system::DialogAnswer;
+using posix_system::UiBackend;
 using Lines = std::vector<std::string>;
 
 class UiBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
     transcript_ = open_memstream(&buffer_, &size_);
-    posix::SetUiTranscript(transcript_);
-    posix::ClearUiAnswers();
-    posix::SelectUiBackend(UiBackend::kNonInteractive);
-    logic.ui = &posix::UserInterface();
+    posix_system::SetUiTranscript(transcript_);
+    posix_system::ClearUiAnswers();
+    posix_system::SelectUiBackend(UiBackend::kNonInteractive);
+    logic.ui = &posix_system::UserInterface();
   }
   void TearDown() override {
-    posix::SetUiTranscript(nullptr);
-    posix::ClearUiAnswers();
+    posix_system::SetUiTranscript(nullptr);
+    posix_system::ClearUiAnswers();
     std::fclose(transcript_);
     std::free(buffer_);
   }
@@ -47,7 +47,7 @@ class UiBackendTest : public ::testing::Test {
     return lines;
   }
 
-  void Show() { posix::UserInterface().ShowDialog(TestForm(), logic); }
+  void Show() { posix_system::UserInterface().ShowDialog(TestForm(), logic); }
 
   RecordingLogic logic;
 
@@ -58,7 +58,8 @@ class UiBackendTest : public ::testing::Test {
 };
 
 TEST_F(UiBackendTest, NonInteractiveWindowsArePrintedAndCloseUnedited) {
-  posix::UserInterface().ShowMessageBox("Fehler beim Öffnen!", "Titel", MessageIcon::kCritical);
+  posix_system::UserInterface().ShowMessageBox("Fehler beim Öffnen!", "Titel",
+                                               platform::MessageIcon::kCritical);
   Show();
   EXPECT_EQ(logic.loads, 1);
   EXPECT_EQ(logic.closes, Lines{"geladen/1"});  // as Load and the description left them
@@ -70,7 +71,7 @@ TEST_F(UiBackendTest, NonInteractiveWindowsArePrintedAndCloseUnedited) {
 TEST_F(UiBackendTest, ARefusedCloseWithNobodyToAnswerEndsTheDialog) {
   for (UiBackend backend : {UiBackend::kNonInteractive, UiBackend::kScripted}) {
     SCOPED_TRACE(static_cast<int>(backend));
-    posix::SelectUiBackend(backend);
+    posix_system::SelectUiBackend(backend);
     logic.refusals = 5;
     logic.closes.clear();
     Show();
@@ -86,9 +87,9 @@ TEST_F(UiBackendTest, ARefusedCloseWithNobodyToAnswerEndsTheDialog) {
 }
 
 TEST_F(UiBackendTest, EachCloseTakesTheNextAnswerAfterARefusal) {
-  posix::QueueDialogAnswer(DialogAnswer{{{"txtName", ""}, {"optKind", "2"}}});
-  posix::QueueDialogAnswer(DialogAnswer{{{"txtName", "  Max  "}}});
-  posix::QueueDialogAnswer(DialogAnswer{{{"txtName", "for the next dialog"}}});
+  posix_system::QueueDialogAnswer(DialogAnswer{{{"txtName", ""}, {"optKind", "2"}}});
+  posix_system::QueueDialogAnswer(DialogAnswer{{{"txtName", "  Max  "}}});
+  posix_system::QueueDialogAnswer(DialogAnswer{{{"txtName", "for the next dialog"}}});
   logic.refusals = 1;
   Show();
   // Values typed before a refusal stay; the text is taken exactly as given.
@@ -105,7 +106,7 @@ TEST_F(UiBackendTest, EachCloseTakesTheNextAnswerAfterARefusal) {
 }
 
 TEST_F(UiBackendTest, AnswersNamingNoControlAreReportedAndChangeNothing) {
-  posix::QueueDialogAnswer(
+  posix_system::QueueDialogAnswer(
       DialogAnswer{{{"optKind", "3"}, {"optKind", "x"}, {"Label1", "Neu"}, {"txtOther", "1"}}});
   Show();
   EXPECT_EQ(logic.closes, Lines{"geladen/1"});
@@ -118,9 +119,9 @@ TEST_F(UiBackendTest, AnswersNamingNoControlAreReportedAndChangeNothing) {
 }
 
 TEST_F(UiBackendTest, ControlBytesInTheTextsArePrintedEscapedOnTheirLine) {
-  posix::UserInterface().ShowMessageBox(std::string("Zeile 1\nZeile 2\x1B[2J\0!", 21), "Ti\x07tel",
-                                        MessageIcon::kCritical);
-  posix::QueueDialogAnswer(DialogAnswer{{{"txt\x1BName", "a\rb"}}});
+  posix_system::UserInterface().ShowMessageBox(std::string("Zeile 1\nZeile 2\x1B[2J\0!", 21),
+                                               "Ti\x07tel", platform::MessageIcon::kCritical);
+  posix_system::QueueDialogAnswer(DialogAnswer{{{"txt\x1BName", "a\rb"}}});
   Show();
   EXPECT_EQ(Transcript(), (Lines{"MessageBox \"Ti\\x07tel\": Zeile 1\\x0AZeile 2\\x1B[2J\\x00!",
                                  "Dialog \"Einstellungen\" shown",
@@ -136,10 +137,10 @@ TEST_F(UiBackendTest, QueuedAnswersComeBeforeTheSelectedBackend) {
   ASSERT_GE(empty, 0);
   dup2(empty, STDIN_FILENO);
   close(empty);
-  posix::SelectUiBackend(UiBackend::kTerminal);
-  posix::QueueBoxAnswer(0);
-  posix::QueueDialogAnswer(DialogAnswer{{{"txtName", "Skript"}}});
-  posix::UserInterface().ShowMessageBox("Text", "Box", MessageIcon::kInformation);
+  posix_system::SelectUiBackend(UiBackend::kTerminal);
+  posix_system::QueueBoxAnswer(0);
+  posix_system::QueueDialogAnswer(DialogAnswer{{{"txtName", "Skript"}}});
+  posix_system::UserInterface().ShowMessageBox("Text", "Box", platform::MessageIcon::kInformation);
   Show();
   dup2(savedInput, STDIN_FILENO);
   close(savedInput);
@@ -160,8 +161,9 @@ constexpr std::uint32_t kHoldMs = 40;
 TEST_F(UiBackendTest, TheEventLoopRunsWhileAScriptedBoxWaits) {
   bool fired = false;
   g_timeout_add(10, SetFlag, &fired);
-  posix::QueueBoxAnswer(kHoldMs);
-  posix::UserInterface().ShowMessageBox("Warten", "Box", MessageIcon::kInformation);
+  posix_system::QueueBoxAnswer(kHoldMs);
+  posix_system::UserInterface().ShowMessageBox("Warten", "Box",
+                                               platform::MessageIcon::kInformation);
   EXPECT_TRUE(fired);
   EXPECT_EQ(Transcript(), Lines{"MessageBox \"Box\": Warten"});
 }
@@ -170,11 +172,11 @@ TEST_F(UiBackendTest, TheEventLoopRunsWhileADialogIsOpen) {
   bool timerFired = false;
   bool idleRan = false;
   std::vector<bool> seenAtClose;
-  logic.onLoad = [&](FormControls&) {
+  logic.onLoad = [&](platform::FormControls&) {
     g_timeout_add(10, SetFlag, &timerFired);
     g_idle_add(SetFlag, &idleRan);
   };
-  logic.onUnload = [&](FormControls&) {
+  logic.onUnload = [&](platform::FormControls&) {
     seenAtClose.push_back(idleRan);
     seenAtClose.push_back(timerFired);
   };
@@ -186,7 +188,7 @@ TEST_F(UiBackendTest, TheEventLoopRunsWhileADialogIsOpen) {
   // An answer that keeps the dialog open lets the timer fire before the close.
   timerFired = idleRan = false;
   seenAtClose.clear();
-  posix::QueueDialogAnswer(DialogAnswer{{}, kHoldMs});
+  posix_system::QueueDialogAnswer(DialogAnswer{{}, kHoldMs});
   Show();
   EXPECT_EQ(seenAtClose, (std::vector<bool>{true, true}));
 }

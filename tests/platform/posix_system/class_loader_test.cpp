@@ -95,18 +95,18 @@ INSTANTIATE_TEST_SUITE_P(Plugins, PluginFileTest,
 
 TEST_F(PluginTest, RegisteredPluginIsCreatedByProgrammaticIdentifier) {
   ASSERT_EQ(registerServer(), S_OK) << DmxLastErrorText();
-  EXPECT_EQ(
-      posix::RegistryValue("CLSID\\" + GuidText(net::kIdentity.classId) + "\\InprocServer32", ""),
-      PluginPath());
+  EXPECT_EQ(posix_system::RegistryValue(
+                "CLSID\\" + base::GuidText(netout::kIdentity.classId) + "\\InprocServer32", ""),
+            PluginPath());
 
   CLSID classId{};
   ASSERT_EQ(CLSIDFromProgID(u"Scenara.clsOutputDriver", &classId), S_OK) << DmxLastErrorText();
-  EXPECT_EQ(classId, net::kIdentity.classId);
+  EXPECT_EQ(classId, netout::kIdentity.classId);
   CLSID sameClass{};
   ASSERT_EQ(CLSIDFromProgID(u"scenara.CLSOUTPUTDRIVER", &sameClass), S_OK);
   EXPECT_EQ(sameClass, classId);
 
-  ComPtr<IDispatch> object;
+  base::ComPtr<IDispatch> object;
   ASSERT_EQ(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                              reinterpret_cast<void**>(&object)),
             S_OK)
@@ -115,7 +115,7 @@ TEST_F(PluginTest, RegisteredPluginIsCreatedByProgrammaticIdentifier) {
   VariantInit(&result);
   ASSERT_EQ(CallByName(object.Get(), u"pluginname", result), S_OK);
   ASSERT_EQ(result.vt, VT_BSTR);
-  EXPECT_EQ(Utf16ToUtf8(result.bstrVal), "Scenara Interface");
+  EXPECT_EQ(base::Utf16ToUtf8(result.bstrVal), "Scenara Interface");
   VariantClear(&result);
 
   // An error raised inside the plug-in names the plug-in's type library as its source.
@@ -127,19 +127,19 @@ TEST_F(PluginTest, RegisteredPluginIsCreatedByProgrammaticIdentifier) {
   arguments[1].lVal = 600;
   DISPPARAMS params{arguments, nullptr, 2, 0};
   EXCEPINFO exception{};
-  EXPECT_EQ(object->Invoke(member::kSetChannel, IID_NULL, 0x409, DISPATCH_METHOD, &params, &result,
-                           &exception, nullptr),
+  EXPECT_EQ(object->Invoke(contract::member::kSetChannel, IID_NULL, 0x409, DISPATCH_METHOD, &params,
+                           &result, &exception, nullptr),
             DISP_E_EXCEPTION);
   EXPECT_EQ(static_cast<std::uint32_t>(exception.scode), 0x800A0009u);
-  EXPECT_EQ(Utf16ToUtf8(exception.bstrSource), "Scenara");
+  EXPECT_EQ(base::Utf16ToUtf8(exception.bstrSource), "Scenara");
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
   object.Reset();
 
   ASSERT_EQ(unregisterServer(), S_OK) << DmxLastErrorText();
   EXPECT_EQ(CLSIDFromProgID(u"Scenara.clsOutputDriver", &classId), CO_E_CLASSSTRING);
-  EXPECT_EQ(CoCreateInstance(net::kIdentity.classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                             reinterpret_cast<void**>(&object)),
+  EXPECT_EQ(CoCreateInstance(netout::kIdentity.classId, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IDispatch, reinterpret_cast<void**>(&object)),
             REGDB_E_CLASSNOTREG);
   EXPECT_FALSE(object);
 }
@@ -153,7 +153,7 @@ TEST_F(PluginTest, UnknownOrServerlessClassesAreNotCreated) {
   ASSERT_EQ(DmxRegistrySetValue("Orphan.clsOutputDriver\\Clsid", "", orphan.c_str()), 0);
   ASSERT_EQ(DmxRegistrySetValue(("CLSID\\" + orphan).c_str(), "", "Orphan.clsOutputDriver"), 0);
   ASSERT_EQ(CLSIDFromProgID(u"Orphan.clsOutputDriver", &classId), S_OK);
-  ComPtr<IUnknown> object;
+  base::ComPtr<IUnknown> object;
   EXPECT_EQ(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                              reinterpret_cast<void**>(&object)),
             REGDB_E_CLASSNOTREG);
@@ -165,13 +165,13 @@ TEST_F(PluginTest, UnknownOrServerlessClassesAreNotCreated) {
 
 TEST_F(PluginTest, UnloadingIsAllowedOnlyWithoutObjectsAndLocks) {
   ASSERT_EQ(canUnloadNow(), S_OK);
-  ComPtr<IClassFactory> factory;
-  ASSERT_EQ(
-      getClassObject(net::kIdentity.classId, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
-      S_OK);
+  base::ComPtr<IClassFactory> factory;
+  ASSERT_EQ(getClassObject(netout::kIdentity.classId, IID_IClassFactory,
+                           reinterpret_cast<void**>(&factory)),
+            S_OK);
   EXPECT_EQ(canUnloadNow(), S_FALSE);  // a held factory keeps the server
 
-  ComPtr<IDispatch> object;
+  base::ComPtr<IDispatch> object;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object)),
             S_OK);
   ASSERT_EQ(factory->LockServer(1), S_OK);
@@ -181,9 +181,9 @@ TEST_F(PluginTest, UnloadingIsAllowedOnlyWithoutObjectsAndLocks) {
   object.Reset();
   EXPECT_EQ(canUnloadNow(), S_FALSE);  // the lock alone
 
-  ASSERT_EQ(
-      getClassObject(net::kIdentity.classId, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
-      S_OK);
+  ASSERT_EQ(getClassObject(netout::kIdentity.classId, IID_IClassFactory,
+                           reinterpret_cast<void**>(&factory)),
+            S_OK);
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object)),
             S_OK);
   ASSERT_EQ(factory->LockServer(0), S_OK);
@@ -194,7 +194,7 @@ TEST_F(PluginTest, UnloadingIsAllowedOnlyWithoutObjectsAndLocks) {
   EXPECT_EQ(canUnloadNow(), S_OK);
 
   void* other = &other;
-  EXPECT_EQ(getClassObject(net::kIdentity.interfaceId, IID_IClassFactory, &other),
+  EXPECT_EQ(getClassObject(netout::kIdentity.interfaceId, IID_IClassFactory, &other),
             CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(other, nullptr);
 }

@@ -17,7 +17,7 @@ gboolean Count(gpointer counter) {
 TEST(EventLoopTest, RunsUntilTheDispatchThatMakesTheConditionTrue) {
   int ticks = 0;
   const guint timer = g_timeout_add(5, Count, &ticks);
-  EXPECT_TRUE(posix::RunEventLoopUntil([&] { return ticks >= 3; }, 60000));
+  EXPECT_TRUE(posix_system::RunEventLoopUntil([&] { return ticks >= 3; }, 60000));
   g_source_remove(timer);
   EXPECT_EQ(ticks, 3);  // not one tick more: the loop stopped at once
 }
@@ -25,7 +25,7 @@ TEST(EventLoopTest, RunsUntilTheDispatchThatMakesTheConditionTrue) {
 TEST(EventLoopTest, ADeadlineEndsTheWaitWithFalse) {
   int ticks = 0;
   const guint timer = g_timeout_add(1, Count, &ticks);
-  EXPECT_FALSE(posix::RunEventLoopUntil([] { return false; }, 30));
+  EXPECT_FALSE(posix_system::RunEventLoopUntil([] { return false; }, 30));
   g_source_remove(timer);
   EXPECT_GE(ticks, 1);  // what was due ran meanwhile
 }
@@ -33,7 +33,7 @@ TEST(EventLoopTest, ADeadlineEndsTheWaitWithFalse) {
 TEST(EventLoopTest, AConditionThatAlreadyHoldsDispatchesNothing) {
   int idles = 0;
   const guint idle = g_idle_add(Count, &idles);
-  EXPECT_TRUE(posix::RunEventLoopUntil([] { return true; }, 60000));
+  EXPECT_TRUE(posix_system::RunEventLoopUntil([] { return true; }, 60000));
   EXPECT_EQ(idles, 0);
   g_source_remove(idle);
 }

@@ -17,7 +17,7 @@
 namespace dmx::test {
 namespace {
 
-using posix::RegistryValue;
+using posix_system::RegistryValue;
 
 class RegistryFileTest : public ::testing::Test {
  protected:
@@ -32,7 +32,7 @@ class RegistryFileTest : public ::testing::Test {
 };
 
 TEST_F(RegistryFileTest, KeyPathsMatchWithoutRegardToCase) {
-  EXPECT_EQ(posix::RegistryPath(), RegistryFile().string());
+  EXPECT_EQ(posix_system::RegistryPath(), RegistryFile().string());
   Set("CLSID\\{ABCDEF01-0000-0000-0000-000000000000}", "", "first");
   Set("clsid\\{abcdef01-0000-0000-0000-000000000000}", "", "second");
   Set("Clsid\\{AbCdEf01-0000-0000-0000-000000000000}", "ThreadingModel", "Apartment");
@@ -86,46 +86,51 @@ TEST_F(RegistryFileTest, FailuresAreReportedAndTheFileIsLeftAlone) {
   EXPECT_NE(std::string(DmxLastErrorText()).find(RegistryFile().string()), std::string::npos)
       << DmxLastErrorText();
   EXPECT_EQ(DmxRegistryDeleteKey("CLSID\\{A}"), -1);
-  EXPECT_THROW(RegistryValue("CLSID\\{A}", ""), RuntimeError);
+  EXPECT_THROW(RegistryValue("CLSID\\{A}", ""), base::RuntimeError);
   EXPECT_EQ(TempHome::Contents(RegistryFile()), broken);
 }
 
-constexpr ServerIdentity kIdentity{
+constexpr contract::ServerIdentity kIdentity{
     .classId = {0x0BADF00D, 0x1234, 0x5678, {0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78}},
     .interfaceId = {0xFEEDFACE, 0x1234, 0x5678, {0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78}},
     .libraryId = {0xC0FFEE00, 0x1234, 0x5678, {0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78}},
     .typeLibraryName = "Veltrano",
-    .parameterNames = ChannelParameterNames::kChannelVALUE,
+    .parameterNames = contract::ChannelParameterNames::kChannelVALUE,
 };
 
 // Registration through the platform library, as the plug-ins' entry points do it.
 class RegistrationTest : public RegistryFileTest {
  protected:
-  InProcessServer server{kIdentity, [](SelfReference) { return std::unique_ptr<OutputDriver>(); },
-                         [] { return NumberFormat{}; }};
+  contract::InProcessServer server{
+      kIdentity, [](contract::SelfReference) { return std::unique_ptr<contract::OutputDriver>(); },
+      [] { return base::NumberFormat{}; }};
 };
 
 TEST_F(RegistrationTest, RegistrationGoesInAndComesOutAgain) {
   Set("CLSID\\{00000000-0000-0000-0000-000000000001}", "", "someone else");
   Set("Scenara.clsOutputDriver\\Clsid", "", "someone else");
   const std::string path = "/opt/plugins/Veltrano.out.so";
-  ASSERT_EQ(server.Register(UserClassRegistry(), path), S_OK) << DmxLastErrorText();
+  ASSERT_EQ(server.Register(platform::UserClassRegistry(), path), S_OK) << DmxLastErrorText();
 
-  const std::string classKey = "CLSID\\" + GuidText(kIdentity.classId);
+  const std::string classKey = "CLSID\\" + base::GuidText(kIdentity.classId);
   EXPECT_EQ(RegistryValue(classKey + "\\InprocServer32", ""), path);
   EXPECT_EQ(RegistryValue(classKey + "\\InprocServer32", "ThreadingModel"), "Apartment");
-  EXPECT_EQ(RegistryValue("Veltrano.clsOutputDriver\\Clsid", ""), GuidText(kIdentity.classId));
-  EXPECT_EQ(RegistryValue("Interface\\" + GuidText(kIdentity.interfaceId) + "\\TypeLib", ""),
-            GuidText(kIdentity.libraryId));
-  EXPECT_EQ(RegistryValue("TypeLib\\" + GuidText(kIdentity.libraryId) + "\\1.0", ""), "Veltrano");
+  EXPECT_EQ(RegistryValue("Veltrano.clsOutputDriver\\Clsid", ""),
+            base::GuidText(kIdentity.classId));
+  EXPECT_EQ(RegistryValue("Interface\\" + base::GuidText(kIdentity.interfaceId) + "\\TypeLib", ""),
+            base::GuidText(kIdentity.libraryId));
+  EXPECT_EQ(RegistryValue("TypeLib\\" + base::GuidText(kIdentity.libraryId) + "\\1.0", ""),
+            "Veltrano");
   // The type library is recorded for locale 0x409, as the system's own registration does.
-  EXPECT_EQ(RegistryValue("TypeLib\\" + GuidText(kIdentity.libraryId) + "\\1.0\\409\\linux", ""),
-            path);
-  EXPECT_EQ(RegistryValue("TypeLib\\" + GuidText(kIdentity.libraryId) + "\\1.0\\0\\linux", ""),
-            std::nullopt);
-  EXPECT_EQ(RegistryValue("TypeLib\\" + GuidText(kIdentity.libraryId) + "\\1.0\\HELPDIR", ""),
+  EXPECT_EQ(
+      RegistryValue("TypeLib\\" + base::GuidText(kIdentity.libraryId) + "\\1.0\\409\\linux", ""),
+      path);
+  EXPECT_EQ(
+      RegistryValue("TypeLib\\" + base::GuidText(kIdentity.libraryId) + "\\1.0\\0\\linux", ""),
+      std::nullopt);
+  EXPECT_EQ(RegistryValue("TypeLib\\" + base::GuidText(kIdentity.libraryId) + "\\1.0\\HELPDIR", ""),
             "/opt/plugins");
-  const auto entries = RegistrationEntries(kIdentity, path, "linux");
+  const auto entries = contract::RegistrationEntries(kIdentity, path, "linux");
   for (const auto& entry : entries) {
     EXPECT_EQ(RegistryValue(entry.key, entry.name), entry.value) << entry.key << " " << entry.name;
   }
@@ -133,14 +138,14 @@ TEST_F(RegistrationTest, RegistrationGoesInAndComesOutAgain) {
   EXPECT_EQ(folder.Files(),
             std::set<std::string>{RegistryFile().lexically_relative(folder.Root()).string()});
 
-  ASSERT_EQ(server.Unregister(UserClassRegistry()), S_OK) << DmxLastErrorText();
+  ASSERT_EQ(server.Unregister(platform::UserClassRegistry()), S_OK) << DmxLastErrorText();
   for (const auto& entry : entries) {
     EXPECT_EQ(RegistryValue(entry.key, entry.name), std::nullopt) << entry.key;
   }
   EXPECT_EQ(RegistryValue("CLSID\\{00000000-0000-0000-0000-000000000001}", ""), "someone else");
   EXPECT_EQ(RegistryValue("Scenara.clsOutputDriver\\Clsid", ""), "someone else");
   // Unregistering twice is harmless.
-  EXPECT_EQ(server.Unregister(UserClassRegistry()), S_OK);
+  EXPECT_EQ(server.Unregister(platform::UserClassRegistry()), S_OK);
 }
 
 // A server file the registry cannot record (here: in a folder whose name is not UTF-8) fails
@@ -148,10 +153,10 @@ TEST_F(RegistrationTest, RegistrationGoesInAndComesOutAgain) {
 TEST_F(RegistrationTest, RegistrationThatCannotBeCompletedLeavesNothing) {
   Set("CLSID\\{00000000-0000-0000-0000-000000000001}", "", "someone else");
   const std::string before = TempHome::Contents(RegistryFile());
-  EXPECT_EQ(server.Register(UserClassRegistry(), "/opt/pl\xFFgins/Veltrano.out.so"),
+  EXPECT_EQ(server.Register(platform::UserClassRegistry(), "/opt/pl\xFFgins/Veltrano.out.so"),
             SELFREG_E_CLASS);
   EXPECT_EQ(TempHome::Contents(RegistryFile()), before);
-  EXPECT_EQ(RegistryValue("CLSID\\" + GuidText(kIdentity.classId), ""), std::nullopt);
+  EXPECT_EQ(RegistryValue("CLSID\\" + base::GuidText(kIdentity.classId), ""), std::nullopt);
 }
 
 }  // namespace

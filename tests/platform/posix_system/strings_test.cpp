@@ -6,7 +6,7 @@
 #include "base/com.h"
 #include "platform/automation_functions.h"
 
-namespace dmx {
+namespace dmx::test {
 namespace {
 
 TEST(BstrTest, LengthIsKeptWithEmbeddedZeros) {
@@ -50,4 +50,4 @@ TEST(BstrTest, ClearingAVariantFreesOnlyWhatItOwns) {
 }
 
 }  // namespace
-}  // namespace dmx
+}  // namespace dmx::test

@@ -12,13 +12,13 @@
 namespace dmx::test {
 namespace {
 
-using posix::Key;
-using posix::KeyCode;
-using posix::TerminalForm;
+using posix_system::Key;
+using posix_system::KeyCode;
+using posix_system::TerminalForm;
 using Lines = std::vector<std::string>;
 
 std::vector<Key> Decode(const std::string& bytes) {
-  posix::KeyDecoder decoder;
+  posix_system::KeyDecoder decoder;
   std::vector<Key> keys;
   for (char c : bytes) decoder.Feed(c, keys);
   return keys;
@@ -29,7 +29,7 @@ void Type(TerminalForm& form, const std::string& bytes) {
 }
 
 TEST(TerminalFormTest, ShowsTheControlsInReadingOrder) {
-  FormControls controls(TestForm());
+  platform::FormControls controls(TestForm());
   TerminalForm form(controls);
   TerminalForm::Screen screen = form.Render();
   // Rows by top, a label beside the text box that stands higher; the long label wraps at its
@@ -46,7 +46,7 @@ TEST(TerminalFormTest, ShowsTheControlsInReadingOrder) {
 }
 
 TEST(TerminalFormTest, KeysChooseOptionsAndEditTheFocusedText) {
-  FormControls controls(TestForm());
+  platform::FormControls controls(TestForm());
   TerminalForm form(controls);
   auto option = [&] {
     for (int i = 0; i < 3; ++i) {
@@ -88,12 +88,12 @@ TEST(TerminalFormTest, KeysChooseOptionsAndEditTheFocusedText) {
 }
 
 TEST(TerminalFormTest, AGroupWithoutSelectionAndAFocusGivenByTheForm) {
-  FormDescription description = TestForm();
+  platform::FormDescription description = TestForm();
   for (auto& control : description.controls) {
     control.initialValue = false;
     control.initialFocus = control.name == "txtName";
   }
-  FormControls controls(description);
+  platform::FormControls controls(description);
   TerminalForm form(controls);
   TerminalForm::Screen screen = form.Render();
   EXPECT_EQ(screen.lines[4], "     1 ( ) Erste");
@@ -109,22 +109,22 @@ TEST(TerminalFormTest, AGroupWithoutSelectionAndAFocusGivenByTheForm) {
 // A label that may not wrap keeps its own line breaks, however narrow it is, and the control
 // beside it starts to the right of its longest line.
 TEST(TerminalFormTest, ALabelWithoutWrappingKeepsItsLineBreaks) {
-  FormDescription description;
+  platform::FormDescription description;
   description.caption = "Info";
-  ControlDescription label;
+  platform::ControlDescription label;
   label.caption = "Eine lange erste Zeile\nzwei";
   label.left = 0;
   label.width = 300;
   label.height = 500;
-  ControlDescription box;
-  box.kind = ControlKind::kTextBox;
+  platform::ControlDescription box;
+  box.kind = platform::ControlKind::kTextBox;
   box.name = "txtWert";
   box.text = "x";
   box.left = 600;
   box.width = 300;
   box.height = 255;
   description.controls = {label, box};
-  FormControls controls(description);
+  platform::FormControls controls(description);
   TerminalForm form(controls);
   EXPECT_EQ(form.Render().lines,
             (Lines{"Info", "====", "", "> Eine lange erste Zeile [x   ]", "  zwei", "",
@@ -176,9 +176,9 @@ TEST(TerminalTextTest, WrapsAtBlanksByDisplayWidth) {
       {"a  b\n\nc", 10, {"a b", "", "c"}},
       {"", 10, {""}},
   };
-  for (const auto& c : cases) EXPECT_EQ(posix::WrapText(c.text, c.width), c.lines) << c.text;
-  EXPECT_EQ(posix::DisplayWidth("a\xe4\xb8\xad"
-                                "e\xcc\x81"),
+  for (const auto& c : cases) EXPECT_EQ(posix_system::WrapText(c.text, c.width), c.lines) << c.text;
+  EXPECT_EQ(posix_system::DisplayWidth("a\xe4\xb8\xad"
+                                       "e\xcc\x81"),
             4u);  // a, a wide one, e + accent
 }
 

@@ -49,13 +49,13 @@ class RedirectedStdio {
   int savedOut_;
 };
 
-class TerminalBoxes final : public UiService {
+class TerminalBoxes final : public platform::UiService {
  public:
   void ShowMessageBox(const std::string& text, const std::string& title,
-                      MessageIcon icon) override {
-    posix::TerminalMessageBox(text, title, icon);
+                      platform::MessageIcon icon) override {
+    posix_system::TerminalMessageBox(text, title, icon);
   }
-  void ShowDialog(const FormDescription&, DialogLogic&) override {}
+  void ShowDialog(const platform::FormDescription&, platform::DialogLogic&) override {}
 };
 
 std::string ReadAll(std::FILE* file) {
@@ -78,11 +78,11 @@ TEST(TerminalSessionTest, TheEndOfInputClosesTheWindows) {
   RecordingLogic accepting;
   {
     RedirectedStdio stdio(keys[0], fileno(screen));
-    FormControls first(TestForm());
-    posix::TerminalDialog(first, refusing);
-    FormControls second(TestForm());
-    posix::TerminalDialog(second, accepting);
-    posix::TerminalMessageBox("Text", "Box", MessageIcon::kInformation);
+    platform::FormControls first(TestForm());
+    posix_system::TerminalDialog(first, refusing);
+    platform::FormControls second(TestForm());
+    posix_system::TerminalDialog(second, accepting);
+    posix_system::TerminalMessageBox("Text", "Box", platform::MessageIcon::kInformation);
   }
   close(keys[0]);
   std::string shown = ReadAll(screen);
@@ -163,7 +163,7 @@ TEST(TerminalSessionTest, ABoxInsideTheDialogAndAnExceptionOnTheWayOut) {
   logic.refusals = 1;
   logic.ui = &boxes;
   std::vector<bool> rawAtClose;
-  logic.onUnload = [&](FormControls&) {
+  logic.onUnload = [&](platform::FormControls&) {
     rawAtClose.push_back(IsRaw(STDIN_FILENO));
     if (logic.closes.size() == 2) throw std::runtime_error("unload failed");
   };
@@ -192,9 +192,9 @@ TEST(TerminalSessionTest, ABoxInsideTheDialogAndAnExceptionOnTheWayOut) {
   bool thrown = false;
   {
     RedirectedStdio stdio(terminal.slave, terminal.slave);
-    FormControls controls(TestForm());
+    platform::FormControls controls(TestForm());
     try {
-      posix::TerminalDialog(controls, logic);
+      posix_system::TerminalDialog(controls, logic);
     } catch (const std::runtime_error&) {
       thrown = true;
     }

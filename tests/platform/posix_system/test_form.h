@@ -10,14 +10,14 @@
 
 namespace dmx::test {
 
-inline const FormDescription& TestForm() {
-  static const FormDescription form = [] {
-    FormDescription f;
+inline const platform::FormDescription& TestForm() {
+  static const platform::FormDescription form = [] {
+    platform::FormDescription f;
     f.name = "frmTest";
     f.caption = "Einstellungen";
-    auto add = [&f](ControlKind kind, const std::string& name, int index,
+    auto add = [&f](platform::ControlKind kind, const std::string& name, int index,
                     const std::string& caption, int left, int top, int width, int tabIndex) {
-      ControlDescription c;
+      platform::ControlDescription c;
       c.kind = kind;
       c.name = name;
       c.index = index;
@@ -27,20 +27,21 @@ inline const FormDescription& TestForm() {
       c.width = width;
       c.height = 255;
       c.tabIndex = tabIndex;
-      c.group = kind == ControlKind::kOptionButton ? "kind" : "";
+      c.group = kind == platform::ControlKind::kOptionButton ? "kind" : "";
       f.controls.push_back(c);
       return f.controls.size() - 1;
     };
-    add(ControlKind::kLabel, "Label1", -1, "Art:", 120, 120, 1000, 0);
-    add(ControlKind::kOptionButton, "optKind", 0, "Erste", 240, 360, 2000, 1);
-    f.controls[add(ControlKind::kOptionButton, "optKind", 1, "Zweite", 240, 600, 2000, 2)]
+    add(platform::ControlKind::kLabel, "Label1", -1, "Art:", 120, 120, 1000, 0);
+    add(platform::ControlKind::kOptionButton, "optKind", 0, "Erste", 240, 360, 2000, 1);
+    f.controls[add(platform::ControlKind::kOptionButton, "optKind", 1, "Zweite", 240, 600, 2000, 2)]
         .initialValue = true;
-    add(ControlKind::kOptionButton, "optKind", 2, "Dritte", 240, 840, 2000, 3);
+    add(platform::ControlKind::kOptionButton, "optKind", 2, "Dritte", 240, 840, 2000, 3);
     // The text box stands higher than its label, as the dialogs place them.
-    add(ControlKind::kLabel, "Label2", -1, "Name:", 600, 1125, 900, 4);
-    f.controls[add(ControlKind::kTextBox, "txtName", -1, "", 1575, 1080, 1200, 5)].text = "anfang";
-    ControlDescription& note = f.controls[add(
-        ControlKind::kLabel, "Label3", -1,
+    add(platform::ControlKind::kLabel, "Label2", -1, "Name:", 600, 1125, 900, 4);
+    f.controls[add(platform::ControlKind::kTextBox, "txtName", -1, "", 1575, 1080, 1200, 5)].text =
+        "anfang";
+    platform::ControlDescription& note = f.controls[add(
+        platform::ControlKind::kLabel, "Label3", -1,
         "Hinweis: Änderungen gelten erst nach dem nächsten Start.", 240, 1440, 1800, 6)];
     note.wordWrap = true;
     note.height = 615;
@@ -49,15 +50,15 @@ inline const FormDescription& TestForm() {
   return form;
 }
 
-class RecordingLogic final : public DialogLogic {
+class RecordingLogic final : public platform::DialogLogic {
  public:
-  void Load(FormControls& controls) override {
+  void Load(platform::FormControls& controls) override {
     ++loads;
     controls.SetText("txtName", loadedText);
     if (onLoad) onLoad(controls);
   }
 
-  bool Unload(FormControls& controls) override {
+  bool Unload(platform::FormControls& controls) override {
     std::string option = "-";
     for (int i = 0; i < 3; ++i) {
       if (controls.Value("optKind", i)) option = std::to_string(i);
@@ -67,7 +68,8 @@ class RecordingLogic final : public DialogLogic {
     if (refusals > 0) {
       --refusals;
       if (ui != nullptr)
-        ui->ShowMessageBox("Bitte einen Namen eingeben.", "Ungültig", MessageIcon::kInformation);
+        ui->ShowMessageBox("Bitte einen Namen eingeben.", "Ungültig",
+                           platform::MessageIcon::kInformation);
       return false;
     }
     return true;
@@ -75,9 +77,9 @@ class RecordingLogic final : public DialogLogic {
 
   std::string loadedText = "geladen";
   int refusals = 0;
-  UiService* ui = nullptr;  // shows the box of a refusal
-  std::function<void(FormControls&)> onLoad;
-  std::function<void(FormControls&)> onUnload;
+  platform::UiService* ui = nullptr;  // shows the box of a refusal
+  std::function<void(platform::FormControls&)> onLoad;
+  std::function<void(platform::FormControls&)> onUnload;
   int loads = 0;
   std::vector<std::string> closes;  // "TEXT/OPTION" as each Unload saw them
 };

@@ -14,21 +14,21 @@
 
 #include "tests/support/fake_platform.h"
 
-namespace dmx::sockets {
+namespace dmx::test {
 namespace {
 
 constexpr int kInterrupted = 4;
 
 // Endpoints of the fake carry a name, its first bytes when it is long.
-Endpoint Named(const std::string& name) {
-  Endpoint endpoint;
+sockets::Endpoint Named(const std::string& name) {
+  sockets::Endpoint endpoint;
   const std::size_t size = std::min(name.size(), endpoint.bytes.size());
   std::memcpy(endpoint.bytes.data(), name.data(), size);
   endpoint.length = static_cast<int>(size);
   return endpoint;
 }
 
-std::string NameOf(const Endpoint& endpoint) {
+std::string NameOf(const sockets::Endpoint& endpoint) {
   return std::string(reinterpret_cast<const char*>(endpoint.bytes.data()),
                      static_cast<std::size_t>(endpoint.length));
 }
@@ -40,11 +40,11 @@ struct FakeLookupState {
   std::function<void()> ended;
   std::vector<std::uint32_t> waits;  // each Wait's milliseconds
   std::function<void()> duringWait;  // what happens while a send waits
-  std::optional<LookupAnswer> answer;
+  std::optional<sockets::LookupAnswer> answer;
   bool abandoned = false;
 };
 
-class FakeLookup final : public AddressLookup {
+class FakeLookup final : public sockets::AddressLookup {
  public:
   explicit FakeLookup(std::shared_ptr<FakeLookupState> state) : state_(std::move(state)) {}
   ~FakeLookup() override { state_->abandoned = true; }
@@ -53,19 +53,19 @@ class FakeLookup final : public AddressLookup {
     if (state_->duringWait) state_->duringWait();
     return state_->answer.has_value();
   }
-  LookupAnswer Answer() override { return *state_->answer; }
+  sockets::LookupAnswer Answer() override { return *state_->answer; }
 
  private:
   std::shared_ptr<FakeLookupState> state_;
 };
 
 // Names ending in ".example" need a lookup; any other text is an address, found at once.
-class FakeCalls final : public SocketCalls {
+class FakeCalls final : public sockets::SocketCalls {
  public:
   void SetReadableHandler(std::function<void()> onReadable) override {
     readable = std::move(onReadable);
   }
-  int Create(Family& created) override {
+  int Create(sockets::Family& created) override {
     log.push_back("create");
     created = family;
     return failCreate;
@@ -79,13 +79,14 @@ class FakeCalls final : public SocketCalls {
     return failWatch;
   }
   void Close() override { log.push_back("close"); }
-  std::optional<Endpoint> AddressAtOnce(const std::string& host, std::uint16_t port,
-                                        Family) override {
+  std::optional<sockets::Endpoint> AddressAtOnce(const std::string& host, std::uint16_t port,
+                                                 sockets::Family) override {
     if (host.ends_with(".example")) return std::nullopt;
     return Named(host + ":" + std::to_string(port));
   }
-  std::unique_ptr<AddressLookup> StartLookup(const std::string& host, std::uint16_t port, Family,
-                                             std::function<void()> ended) override {
+  std::unique_ptr<sockets::AddressLookup> StartLookup(const std::string& host, std::uint16_t port,
+                                                      sockets::Family,
+                                                      std::function<void()> ended) override {
     log.push_back("look up " + host);
     auto state = std::make_shared<FakeLookupState>();
     state->host = host;
@@ -94,21 +95,22 @@ class FakeCalls final : public SocketCalls {
     lookups.push_back(state);
     return std::make_unique<FakeLookup>(state);
   }
-  RuntimeError LookupNotAnswered(const std::string& host) const override {
-    return RuntimeError(11002, "Host not found: '" + host + "' (try again)");
+  base::RuntimeError LookupNotAnswered(const std::string& host) const override {
+    return base::RuntimeError(11002, "Host not found: '" + host + "' (try again)");
   }
   // The last lookup started answers: with its address, or with "host not found".
   void Answer(bool found = true) {
     FakeLookupState& lookup = *lookups.back();
-    lookup.answer = LookupAnswer{};
+    lookup.answer = sockets::LookupAnswer{};
     if (found) {
       lookup.answer->address = Named(lookup.host + ":" + std::to_string(lookup.port));
     } else {
-      lookup.answer->failure = RuntimeError(11001, "Host not found: '" + lookup.host + "' (no)");
+      lookup.answer->failure =
+          base::RuntimeError(11001, "Host not found: '" + lookup.host + "' (no)");
     }
     if (!lookup.abandoned) lookup.ended();
   }
-  int SendTo(std::span<const std::uint8_t> datagram, const Endpoint& to) override {
+  int SendTo(std::span<const std::uint8_t> datagram, const sockets::Endpoint& to) override {
     log.push_back("send " + std::to_string(datagram.size()) + " to " + NameOf(to));
     if (sendResults.empty()) return 0;
     const int code = sendResults.front();
@@ -119,7 +121,8 @@ class FakeCalls final : public SocketCalls {
     if (waiting.empty()) return std::nullopt;
     return static_cast<std::int32_t>(waiting.front().size());
   }
-  int ReceiveFrom(std::span<std::uint8_t> buffer, std::size_t& count, Endpoint& from) override {
+  int ReceiveFrom(std::span<std::uint8_t> buffer, std::size_t& count,
+                  sockets::Endpoint& from) override {
     log.push_back("receive");
     if (failReceive != 0) return failReceive;
     count = std::min(buffer.size(), waiting.front().size());
@@ -133,8 +136,8 @@ class FakeCalls final : public SocketCalls {
     waiting.pop_front();
   }
   std::uint16_t LocalPort() const override { return 4321; }
-  RuntimeError Failure(const std::string& what, int code) const override {
-    return RuntimeError(10000 + code, what + ": code " + std::to_string(code));
+  base::RuntimeError Failure(const std::string& what, int code) const override {
+    return base::RuntimeError(10000 + code, what + ": code " + std::to_string(code));
   }
   bool Interrupted(int code) const override { return code == kInterrupted; }
 
@@ -146,7 +149,7 @@ class FakeCalls final : public SocketCalls {
 
   std::function<void()> readable;
   std::vector<std::string> log;
-  Family family = Family::kDualStack;
+  sockets::Family family = sockets::Family::kDualStack;
   int failCreate = 0, failBind = 0, failWatch = 0, failReceive = 0;
   std::deque<int> sendResults;
   std::vector<std::shared_ptr<FakeLookupState>> lookups;
@@ -157,22 +160,22 @@ class DatagramSocketTest : public ::testing::Test {
  protected:
   DatagramSocketTest() { clock.stepPerRead = 0; }
 
-  void Make(std::string remoteHost, UdpSocket::ReceiveHandler onReceive = {}) {
+  void Make(std::string remoteHost, platform::UdpSocket::ReceiveHandler onReceive = {}) {
     auto owned = std::make_unique<FakeCalls>();
     calls = owned.get();
-    UdpSocketSettings settings;
+    platform::UdpSocketSettings settings;
     settings.remoteHost = std::move(remoteHost);
     settings.localPort = 7000;
-    socket =
-        std::make_unique<DatagramSocket>(std::move(owned), settings, std::move(onReceive), clock,
-                                         [this](const std::string& t) { traces.push_back(t); });
+    socket = std::make_unique<sockets::DatagramSocket>(
+        std::move(owned), settings, std::move(onReceive), clock,
+        [this](const std::string& t) { traces.push_back(t); });
   }
 
   // The number and text of what `call` raised, or 0.
   static std::pair<std::int32_t, std::string> Raised(const std::function<void()>& call) {
     try {
       call();
-    } catch (const RuntimeError& error) {
+    } catch (const base::RuntimeError& error) {
       return {error.Number(), error.Text()};
     }
     return {0, ""};
@@ -183,7 +186,7 @@ class DatagramSocketTest : public ::testing::Test {
 
   test::FakeClock clock;
   FakeCalls* calls = nullptr;
-  std::unique_ptr<DatagramSocket> socket;
+  std::unique_ptr<sockets::DatagramSocket> socket;
   std::vector<std::string> traces;
 };
 
@@ -210,11 +213,11 @@ TEST_F(DatagramSocketTest, EachFailedStepOfOpeningLeavesNoSocketBehind) {
     calls->*c.step = 24;
     EXPECT_EQ(Raised([&] { socket->Open(); }), std::make_pair(10024, c.text));
     EXPECT_EQ(calls->log, c.log);
-    EXPECT_EQ(socket->State(), UdpSocket::kClosed);
+    EXPECT_EQ(socket->State(), platform::UdpSocket::kClosed);
     EXPECT_EQ(socket->LocalPort(), 0);
     calls->*c.step = 0;
     socket->Open();  // a later try starts afresh
-    EXPECT_EQ(socket->State(), UdpSocket::kOpen);
+    EXPECT_EQ(socket->State(), platform::UdpSocket::kOpen);
     EXPECT_EQ(socket->LocalPort(), 4321);
   }
 }
@@ -285,7 +288,7 @@ TEST_F(DatagramSocketTest, TheAddressIsKeptUntilTheTextOrTheSocketsFamilyChanges
   Send();
   EXPECT_EQ(calls->lookups.size(), 3u);
   socket->Close();
-  calls->family = Family::kIPv4;
+  calls->family = sockets::Family::kIPv4;
   socket->Open();
   EXPECT_EQ(calls->lookups.size(), 4u);
 }
@@ -293,7 +296,7 @@ TEST_F(DatagramSocketTest, TheAddressIsKeptUntilTheTextOrTheSocketsFamilyChanges
 // A send waits for a lookup only until the bound after its start, then fails at once with the
 // resolver's "try again"; the latest datagram so refused goes out once when the address comes.
 TEST_F(DatagramSocketTest, ASendWaitsForALookupOnlyUntilTheBound) {
-  constexpr std::uint32_t bound = DatagramSocket::kLookupWaitMilliseconds;
+  constexpr std::uint32_t bound = sockets::DatagramSocket::kLookupWaitMilliseconds;
   Make("slow.example");
   socket->Open();
   ASSERT_EQ(calls->lookups.size(), 1u);
@@ -321,7 +324,7 @@ TEST_F(DatagramSocketTest, AnAnswerWithinTheBoundGoesToTheWaitingSend) {
   Make("quick.example");
   socket->Open();
   calls->lookups[0]->duringWait = [this] {
-    calls->lookups[0]->answer = LookupAnswer{Named("quick:3333"), std::nullopt};
+    calls->lookups[0]->answer = sockets::LookupAnswer{Named("quick:3333"), std::nullopt};
   };
   calls->log.clear();
   Send(7);
@@ -423,7 +426,7 @@ TEST_F(DatagramSocketTest, EachAnnouncedDatagramReachesTheHandlerOnceAndIsDroppe
 // Every datagram waiting reaches the handler at one announcement, up to the bound; the system
 // announces the rest again.
 TEST_F(DatagramSocketTest, AnAnnouncementHandsOnTheDatagramsWaitingUpToTheBound) {
-  constexpr int bound = DatagramSocket::kDatagramsPerAnnouncement;
+  constexpr int bound = sockets::DatagramSocket::kDatagramsPerAnnouncement;
   std::vector<std::int32_t> lengths;
   Make("host", [&](std::int32_t length) { lengths.push_back(length); });
   socket->Open();
@@ -453,7 +456,7 @@ TEST_F(DatagramSocketTest, AHandlerThatClosesOrReopensTheSocketKeepsWhatTheNewSo
     calls->Arrive({1});
     EXPECT_EQ(std::count(calls->log.begin(), calls->log.end(), "discard"), 0);
     EXPECT_EQ(handled, 1);
-    EXPECT_EQ(socket->State(), reopen ? UdpSocket::kOpen : UdpSocket::kClosed);
+    EXPECT_EQ(socket->State(), reopen ? platform::UdpSocket::kOpen : platform::UdpSocket::kClosed);
   }
 }
 
@@ -463,7 +466,7 @@ TEST_F(DatagramSocketTest, AFailingHandlerIsTracedAndItsDatagramDropped) {
     std::function<void()> fail;
     std::string trace;
   } cases[] = {
-      {"runtime error", [] { throw RuntimeError(40006, "No datagram"); },
+      {"runtime error", [] { throw base::RuntimeError(40006, "No datagram"); },
        "The socket's receive handler failed: error 40006: No datagram"},
       {"standard exception", [] { throw std::length_error("too long"); },
        "The socket's receive handler failed: too long"},
@@ -498,4 +501,4 @@ TEST_F(DatagramSocketTest, AFailedReceiveIsReportedAndTheDatagramCountsAsRead) {
 }
 
 }  // namespace
-}  // namespace dmx::sockets
+}  // namespace dmx::test

@@ -8,7 +8,7 @@
 
 #include "base/runtime_error.h"
 
-namespace dmx::sockets {
+namespace dmx::test {
 namespace {
 
 std::string Text(int status) {
@@ -19,26 +19,37 @@ std::int32_t Number(int status) {
   return status == 7 ? 11002 : 11001;
 }
 
-constexpr ResolverWords kWords{&Text, &Number, 7};
+constexpr sockets::ResolverWords kWords{&Text, &Number, 7};
 
 // The number and text `call` raised, or 0.
 std::pair<std::int32_t, std::string> Raised(const std::function<void()>& call) {
   try {
     call();
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     return {error.Number(), error.Text()};
   }
   return {0, ""};
 }
 
 TEST(RemoteAddressTest, AnAddressIsFoundAtOnceAndANameIsNot) {
-  EXPECT_EQ(PortOf(*LiteralRemoteAddress("127.0.0.1", 3333, Family::kIPv4)), 3333);
-  EXPECT_EQ(AddressOf(*LiteralRemoteAddress("127.0.0.1", 3333, Family::kIPv4))->sa_family, AF_INET);
-  EXPECT_EQ(AddressOf(*LiteralRemoteAddress("127.0.0.1", 3333, Family::kDualStack))->sa_family,
+  EXPECT_EQ(
+      sockets::PortOf(*sockets::LiteralRemoteAddress("127.0.0.1", 3333, sockets::Family::kIPv4)),
+      3333);
+  EXPECT_EQ(
+      sockets::AddressOf(*sockets::LiteralRemoteAddress("127.0.0.1", 3333, sockets::Family::kIPv4))
+          ->sa_family,
+      AF_INET);
+  EXPECT_EQ(sockets::AddressOf(
+                *sockets::LiteralRemoteAddress("127.0.0.1", 3333, sockets::Family::kDualStack))
+                ->sa_family,
             AF_INET6);  // mapped
-  EXPECT_EQ(AddressOf(*LiteralRemoteAddress("::1", 3333, Family::kDualStack))->sa_family, AF_INET6);
-  EXPECT_FALSE(LiteralRemoteAddress("localhost", 3333, Family::kDualStack));
-  EXPECT_FALSE(LiteralRemoteAddress("receiver.example", 3333, Family::kDualStack));
+  EXPECT_EQ(
+      sockets::AddressOf(*sockets::LiteralRemoteAddress("::1", 3333, sockets::Family::kDualStack))
+          ->sa_family,
+      AF_INET6);
+  EXPECT_FALSE(sockets::LiteralRemoteAddress("localhost", 3333, sockets::Family::kDualStack));
+  EXPECT_FALSE(
+      sockets::LiteralRemoteAddress("receiver.example", 3333, sockets::Family::kDualStack));
 }
 
 TEST(RemoteAddressTest, HostTextsAreQuotedCutInTheErrors) {
@@ -50,20 +61,21 @@ TEST(RemoteAddressTest, HostTextsAreQuotedCutInTheErrors) {
     std::int32_t number;
     std::string text;
   } cases[] = {
-      {"empty", [] { LiteralRemoteAddress("", 1, Family::kDualStack); }, 11001,
+      {"empty", [] { sockets::LiteralRemoteAddress("", 1, sockets::Family::kDualStack); }, 11001,
        "Host not found: '' (no remote host set)"},
-      {"a blank", [] { LiteralRemoteAddress("bad host", 1, Family::kDualStack); }, 11001,
-       "Host not found: 'bad host' (blank or control character)"},
+      {"a blank", [] { sockets::LiteralRemoteAddress("bad host", 1, sockets::Family::kDualStack); },
+       11001, "Host not found: 'bad host' (blank or control character)"},
       {"a long one with a blank",
-       [&] { LiteralRemoteAddress(million + " ", 1, Family::kDualStack); }, 11001,
+       [&] { sockets::LiteralRemoteAddress(million + " ", 1, sockets::Family::kDualStack); }, 11001,
        "Host not found: '" + std::string(200, 'h') +
            "\xE2\x80\xA6' (1000001 characters) (blank or control character)"},
-      {"only IPv6 on IPv4", [] { LiteralRemoteAddress("::1", 1, Family::kIPv4); }, 10047,
-       "Host '::1' has only IPv6 addresses and IPv6 is not available"},
-      {"not answered yet", [&] { throw LookupNotAnsweredYet(million, kWords); }, 11002,
+      {"only IPv6 on IPv4", [] { sockets::LiteralRemoteAddress("::1", 1, sockets::Family::kIPv4); },
+       10047, "Host '::1' has only IPv6 addresses and IPv6 is not available"},
+      {"not answered yet", [&] { throw sockets::LookupNotAnsweredYet(million, kWords); }, 11002,
        "Host not found: " + quoted + " (status 7)"},
       {"a long name that does not resolve",
-       [&] { ResolveRemoteAddress(million, 1, Family::kDualStack, kWords); }, 11001, ""},
+       [&] { sockets::ResolveRemoteAddress(million, 1, sockets::Family::kDualStack, kWords); },
+       11001, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,4 +90,4 @@ TEST(RemoteAddressTest, HostTextsAreQuotedCutInTheErrors) {
 }
 
 }  // namespace
-}  // namespace dmx::sockets
+}  // namespace dmx::test

@@ -9,33 +9,34 @@
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 
-namespace dmx::win32 {
+namespace dmx::test {
 namespace {
 
 // The system's platform with the message boxes recorded instead of shown.
-class RecordingUiPlatform final : public Platform {
+class RecordingUiPlatform final : public platform::Platform {
  public:
-  SettingsStore& Settings() override { return inner_->Settings(); }
-  UiService& Ui() override { return ui; }
-  NumberFormat UserNumberFormat() override { return inner_->UserNumberFormat(); }
-  std::unique_ptr<UdpSocket> CreateUdpSocket(const UdpSocketSettings& settings,
-                                             UdpSocket::ReceiveHandler onReceive) override {
+  platform::SettingsStore& Settings() override { return inner_->Settings(); }
+  platform::UiService& Ui() override { return ui; }
+  base::NumberFormat UserNumberFormat() override { return inner_->UserNumberFormat(); }
+  std::unique_ptr<platform::UdpSocket> CreateUdpSocket(
+      const platform::UdpSocketSettings& settings,
+      platform::UdpSocket::ReceiveHandler onReceive) override {
     return inner_->CreateUdpSocket(settings, std::move(onReceive));
   }
-  std::unique_ptr<PeriodicTimer> CreateTimer(std::uint32_t periodMilliseconds,
-                                             std::function<void()> onTick) override {
+  std::unique_ptr<platform::PeriodicTimer> CreateTimer(std::uint32_t periodMilliseconds,
+                                                       std::function<void()> onTick) override {
     return inner_->CreateTimer(periodMilliseconds, std::move(onTick));
   }
-  LibraryLoader& Libraries() override { return inner_->Libraries(); }
-  DeviceDrivers& Drivers() override { return inner_->Drivers(); }
-  Clock& Time() override { return inner_->Time(); }
-  ModuleFiles& Files() override { return inner_->Files(); }
+  platform::LibraryLoader& Libraries() override { return inner_->Libraries(); }
+  platform::DeviceDrivers& Drivers() override { return inner_->Drivers(); }
+  platform::Clock& Time() override { return inner_->Time(); }
+  platform::ModuleFiles& Files() override { return inner_->Files(); }
   void Trace(const std::string& text) override { inner_->Trace(text); }
 
   test::FakeUi ui;
 
  private:
-  std::unique_ptr<Platform> inner_ = CreatePlatform();
+  std::unique_ptr<platform::Platform> inner_ = platform::CreatePlatform();
 };
 
 TEST(CardAbsentDriversTest, PcCardAndPciFailWithTheirMessageWhenTheDriverIsMissing) {
@@ -49,8 +50,8 @@ TEST(CardAbsentDriversTest, PcCardAndPciFailWithTheirMessageWhenTheDriverIsMissi
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     RecordingUiPlatform platform;
-    card::CardModule module(platform);
-    clsOutputDriver driver(module, [] { return ObjectReference(); });
+    cardout::CardModule module(platform);
+    contract::clsOutputDriver driver(module, [] { return contract::ObjectReference(); });
     module.CardType = c.type;
     module.PortState.CardAddress = 77;
     driver.Enable();
@@ -64,4 +65,4 @@ TEST(CardAbsentDriversTest, PcCardAndPciFailWithTheirMessageWhenTheDriverIsMissi
 }
 
 }  // namespace
-}  // namespace dmx::win32
+}  // namespace dmx::test

@@ -11,11 +11,11 @@
 #include "platform/win32/registry_settings_store.h"
 #include "platform/win32/wide_text.h"
 #include "sim/dmxsim.h"
-#include "tests/platform/win32/message_pump.h"
-#include "tests/platform/win32/plugin_object.h"
-#include "tests/platform/win32/temporary_folder.h"
+#include "tests/support/win32/message_pump.h"
+#include "tests/support/win32/plugin_object.h"
+#include "tests/support/win32/temporary_folder.h"
 
-namespace dmx::win32 {
+namespace dmx::test {
 namespace {
 
 using test::PluginObject;
@@ -33,7 +33,7 @@ class CardPluginOnSimTest : public ::testing::Test {
   void TearDown() override {
     plugin_.Call("Disable");
     RegDeleteTreeW(HKEY_CURRENT_USER,
-                   (L"Software\\VB and VBA Program Settings\\" + Widen(title_)).c_str());
+                   (L"Software\\VB and VBA Program Settings\\" + win32::Widen(title_)).c_str());
   }
 
   void Configure(int cardType, int parPort = 888, int parPortWait = 50) {
@@ -56,8 +56,8 @@ class CardPluginOnSimTest : public ::testing::Test {
   }
 
   std::string title_ = "Lighting Desk " + std::to_string(GetCurrentProcessId());
-  RegistrySettingsStore store_;
-  PluginObject plugin_{test::SimFolder() / "Veltrano.out.dll", card::kIdentity.classId};
+  win32::RegistrySettingsStore store_;
+  PluginObject plugin_{test::SimFolder() / "Veltrano.out.dll", cardout::kIdentity.classId};
 };
 
 TEST_F(CardPluginOnSimTest, A1512BGetsBothFirmwareImagesFromThePluginsFolderAndEveryFrame) {
@@ -77,7 +77,7 @@ TEST_F(CardPluginOnSimTest, A1512BGetsBothFirmwareImagesFromThePluginsFolderAndE
 
   EXPECT_TRUE(plugin_.Call("Disable").True());
   DmxSimClearRecord();
-  RunMessageLoopFor(150);
+  win32::RunMessageLoopFor(150);
   EXPECT_EQ(DmxSimGetRecordCount(), 0) << "no tick after Disable";
 }
 
@@ -134,4 +134,4 @@ TEST_F(CardPluginOnSimTest, TermSavesTheSettingsInTheRegistry) {
 }
 
 }  // namespace
-}  // namespace dmx::win32
+}  // namespace dmx::test

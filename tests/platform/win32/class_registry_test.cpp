@@ -15,7 +15,7 @@
 #include "contract/registration.h"
 #include "platform/win32/registry_key.h"
 #include "platform/win32/wide_text.h"
-#include "tests/platform/win32/plugin_files.h"
+#include "tests/support/win32/plugin_files.h"
 
 namespace dmx::test {
 namespace {
@@ -95,7 +95,7 @@ class ClassRegistryTest : public ::testing::Test {
 
   // Whether any key of the registration is in `branch`.
   static bool HoldsRegistration(HKEY branch) {
-    for (const auto& key : RegistrationKeys(net::kIdentity)) {
+    for (const auto& key : contract::RegistrationKeys(netout::kIdentity)) {
       LONG status = ERROR_SUCCESS;
       if (win32::RegistryKey::OpenForReading(branch, key, status)) return true;
     }
@@ -104,7 +104,8 @@ class ClassRegistryTest : public ::testing::Test {
 
   // Every entry of the registration, read back from `branch`.
   static void ExpectRegistration(HKEY branch, const std::string& platform) {
-    for (const auto& entry : RegistrationEntries(net::kIdentity, kModulePath, platform)) {
+    for (const auto& entry :
+         contract::RegistrationEntries(netout::kIdentity, kModulePath, platform)) {
       LONG status = ERROR_SUCCESS;
       win32::RegistryKey key = win32::RegistryKey::OpenForReading(branch, entry.key, status);
       ASSERT_TRUE(key) << entry.key;
@@ -113,8 +114,9 @@ class ClassRegistryTest : public ::testing::Test {
     }
   }
 
-  InProcessServer server_{net::kIdentity, [](SelfReference) { return nullptr; },
-                          [] { return NumberFormat{}; }};
+  contract::InProcessServer server_{netout::kIdentity,
+                                    [](contract::SelfReference) { return nullptr; },
+                                    [] { return base::NumberFormat{}; }};
   std::string root_ = "Software\\DmxOutputPluginsTest\\" + std::to_string(GetCurrentProcessId());
   HKEY machine_ = nullptr;
   HKEY user_ = nullptr;
@@ -156,7 +158,7 @@ TEST_F(ClassRegistryTest, ARefusedTypeLibraryLeavesNothingRegistered) {
 }
 
 TEST_F(ClassRegistryTest, AFailedWriteLeavesNoKeyOfTheRegistration) {
-  const auto entries = RegistrationEntries(net::kIdentity, kModulePath, "win32");
+  const auto entries = contract::RegistrationEntries(netout::kIdentity, kModulePath, "win32");
   for (int failFrom : {2, 5, static_cast<int>(entries.size())}) {
     RegistryClassRegistry registry = Registry(false);
     machineBranch_.writes = 0;
@@ -176,28 +178,30 @@ TEST_F(ClassRegistryTest, AFailedWriteLeavesNoKeyOfTheRegistration) {
 TEST_F(ClassRegistryTest, UnregistrationLeavesWhatTheOtherBitnessShares) {
   RegistryClassRegistry registry = Registry(false);
   ASSERT_EQ(server_.Register(registry, kModulePath), S_OK);
-  const std::string version = "TypeLib\\" + GuidText(net::kIdentity.libraryId) + "\\1.0\\409\\";
+  const std::string version =
+      "TypeLib\\" + base::GuidText(netout::kIdentity.libraryId) + "\\1.0\\409\\";
   const std::string other = registry.TypeLibraryPlatform() == "win32" ? "win64" : "win32";
   LONG status = ERROR_SUCCESS;
   ASSERT_EQ(machineBranch_.Write(version + other, "", "C:\\Other\\Scenara.out.dll"), ERROR_SUCCESS);
-  machineBranch_.otherBitnessHas = ClassKey(net::kIdentity);
+  machineBranch_.otherBitnessHas = contract::ClassKey(netout::kIdentity);
 
   ASSERT_EQ(server_.Unregister(registry), S_OK);
   EXPECT_TRUE(machineBranch_.deletedForOtherBitness.empty());
-  EXPECT_FALSE(win32::RegistryKey::OpenForReading(machine_, ClassKey(net::kIdentity), status));
+  EXPECT_FALSE(
+      win32::RegistryKey::OpenForReading(machine_, contract::ClassKey(netout::kIdentity), status));
   EXPECT_FALSE(win32::RegistryKey::OpenForReading(
-      machine_, "Interface\\" + GuidText(net::kIdentity.interfaceId), status));
+      machine_, "Interface\\" + base::GuidText(netout::kIdentity.interfaceId), status));
   EXPECT_FALSE(win32::RegistryKey::OpenForReading(
       machine_, version + registry.TypeLibraryPlatform(), status));
   EXPECT_TRUE(win32::RegistryKey::OpenForReading(machine_, version + other, status));
-  EXPECT_TRUE(win32::RegistryKey::OpenForReading(machine_, net::kIdentity.ProgId(), status));
+  EXPECT_TRUE(win32::RegistryKey::OpenForReading(machine_, netout::kIdentity.ProgId(), status));
 
   // Once the other bitness's class is gone too, so is the rest, and the interface key that the
   // system's type library registration wrote into the other view.
   machineBranch_.otherBitnessHas.clear();
   ASSERT_EQ(server_.Unregister(registry), S_OK);
   EXPECT_FALSE(HoldsRegistration(machine_));
-  const std::vector<std::string> interfaceKey{InterfaceKey(net::kIdentity)};
+  const std::vector<std::string> interfaceKey{contract::InterfaceKey(netout::kIdentity)};
   EXPECT_EQ(machineBranch_.deletedForOtherBitness, interfaceKey);
   EXPECT_EQ(userBranch_.deletedForOtherBitness, interfaceKey);
 }

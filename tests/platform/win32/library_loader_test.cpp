@@ -9,9 +9,9 @@
 
 #include "base/runtime_error.h"
 #include "platform/win32/wide_text.h"
-#include "tests/platform/win32/temporary_folder.h"
+#include "tests/support/win32/temporary_folder.h"
 
-namespace dmx::win32 {
+namespace dmx::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -22,10 +22,10 @@ using test::TemporaryFolder;
 
 constexpr char kProbe[] = "dmx_module_probe.dll";
 
-std::int32_t LoadError(Win32LibraryLoader& loader, const std::string& name) {
+std::int32_t LoadError(win32::Win32LibraryLoader& loader, const std::string& name) {
   try {
     loader.Load(name);
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     return error.Number();
   }
   return 0;
@@ -53,8 +53,8 @@ class LibraryLoaderTest : public ::testing::Test {
   wchar_t previous_[MAX_PATH] = {};
   static inline int folders_ = 0;
   std::vector<std::string> traces_;
-  Win32LibraryLoader loader_{plugin_.wstring(),
-                             [this](const std::string& text) { traces_.push_back(text); }};
+  win32::Win32LibraryLoader loader_{plugin_.wstring(),
+                                    [this](const std::string& text) { traces_.push_back(text); }};
 };
 
 TEST_F(LibraryLoaderTest, ALibraryInThePluginsFolderIsLoadedByItsBaseName) {
@@ -64,7 +64,7 @@ TEST_F(LibraryLoaderTest, ALibraryInThePluginsFolderIsLoadedByItsBaseName) {
   try {
     library->Bind("DasHardCommand");
     ADD_FAILURE() << "bound";
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     EXPECT_EQ(error.Number(), 453);
     EXPECT_EQ(error.Text(), "Can't find DLL entry point DasHardCommand in dmxprobe.dll");
   }
@@ -81,7 +81,7 @@ TEST_F(LibraryLoaderTest, ABrokenCopyInThePluginsFolderIsAnError) {
   EXPECT_EQ(LoadError(loader_, "dmxbroken"), 48);
   // The system's message names the file where its text has an insert for it.
   ASSERT_FALSE(traces_.empty());
-  const std::string path = Narrow((plugin_ / L"dmxbroken.dll").wstring());
+  const std::string path = win32::Narrow((plugin_ / L"dmxbroken.dll").wstring());
   EXPECT_EQ(traces_.back().find('%'), std::string::npos) << traces_.back();
   EXPECT_TRUE(traces_.back().starts_with("LoadLibraryExW " + path + ": ")) << traces_.back();
 }
@@ -100,9 +100,9 @@ TEST(SystemMessageTest, InsertsNameTheSubject) {
       {"", "x", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ExpandMessageInserts(c.text, c.subject), c.expanded) << c.text;
+    EXPECT_EQ(win32::ExpandMessageInserts(c.text, c.subject), c.expanded) << c.text;
   }
-  EXPECT_EQ(SystemMessage(ERROR_BAD_EXE_FORMAT, "a.dll").find('%'), std::string::npos);
+  EXPECT_EQ(win32::SystemMessage(ERROR_BAD_EXE_FORMAT, "a.dll").find('%'), std::string::npos);
 }
 
 TEST_F(LibraryLoaderTest, SystemLibrariesAreFoundByTheSafeSearch) {
@@ -113,9 +113,9 @@ TEST_F(LibraryLoaderTest, SystemLibrariesAreFoundByTheSafeSearch) {
 
 // A library that may come from the plug-in's folder alone is not taken from System32.
 TEST_F(LibraryLoaderTest, APluginFolderOnlyLibraryIsLookedForNowhereElse) {
-  EXPECT_EQ(loader_.TryLoad("kernel32", LibrarySearch::kPluginFolderOnly), nullptr);
+  EXPECT_EQ(loader_.TryLoad("kernel32", platform::LibrarySearch::kPluginFolderOnly), nullptr);
   EXPECT_EQ(LoadError(loader_, "dmxbroken"), 48);
-  auto library = loader_.TryLoad("dmxprobe", LibrarySearch::kPluginFolderOnly);
+  auto library = loader_.TryLoad("dmxprobe", platform::LibrarySearch::kPluginFolderOnly);
   ASSERT_NE(library, nullptr);
   EXPECT_EQ(library->FileName(), "dmxprobe.dll");
   EXPECT_NE(library->TryBind("ProbeAnswer"), nullptr);
@@ -125,23 +125,23 @@ TEST_F(LibraryLoaderTest, APluginFolderOnlyLibraryIsLookedForNowhereElse) {
 TEST_F(LibraryLoaderTest, TheTraceNamesTheFolderALibraryWasTakenFrom) {
   loader_.Load("dmxprobe");
   ASSERT_FALSE(traces_.empty());
-  EXPECT_EQ(traces_.back(), "library dmxprobe.dll taken from " + Narrow(plugin_.wstring()));
+  EXPECT_EQ(traces_.back(), "library dmxprobe.dll taken from " + win32::Narrow(plugin_.wstring()));
   loader_.Load("kernel32");
   wchar_t system[MAX_PATH] = {};
   const UINT length = GetSystemDirectoryW(system, MAX_PATH);
   EXPECT_EQ(
       CompareStringOrdinal(
-          Widen(traces_.back()).c_str(), -1,
+          win32::Widen(traces_.back()).c_str(), -1,
           (L"library kernel32.dll taken from " + std::wstring(system, length)).c_str(), -1, TRUE),
       CSTR_EQUAL)
       << traces_.back();
 }
 
 TEST(LibraryFileNameTest, ABaseNameGetsTheSystemsSuffix) {
-  EXPECT_EQ(LibraryFileName("dlportio"), "dlportio.dll");
-  EXPECT_EQ(LibraryFileName("USBDMXVB"), "USBDMXVB.dll");
-  EXPECT_EQ(LibraryFileName("USBDMXVB.DLL"), "USBDMXVB.DLL");
+  EXPECT_EQ(win32::LibraryFileName("dlportio"), "dlportio.dll");
+  EXPECT_EQ(win32::LibraryFileName("USBDMXVB"), "USBDMXVB.dll");
+  EXPECT_EQ(win32::LibraryFileName("USBDMXVB.DLL"), "USBDMXVB.DLL");
 }
 
 }  // namespace
-}  // namespace dmx::win32
+}  // namespace dmx::test

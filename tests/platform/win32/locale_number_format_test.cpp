@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace dmx::win32 {
+namespace dmx::test {
 namespace {
 
 // The separators the user has set, restored afterwards.
@@ -35,15 +35,15 @@ class UserSeparators {
 TEST(LocaleNumberFormatTest, FollowsTheUsersOwnSeparators) {
   UserSeparators saved;
   ASSERT_TRUE(UserSeparators::Set(L",", L"."));
-  NumberFormat format = LocaleNumberFormat();
+  base::NumberFormat format = win32::LocaleNumberFormat();
   EXPECT_EQ(format.decimalSeparator, ",");
   EXPECT_EQ(format.groupSeparator, ".");
 
   ASSERT_TRUE(UserSeparators::Set(L"\x066B", L"\x2019"));  // beyond ASCII: UTF-8 inside
-  format = LocaleNumberFormat();
+  format = win32::LocaleNumberFormat();
   EXPECT_EQ(format.decimalSeparator, "\xD9\xAB");
   EXPECT_EQ(format.groupSeparator, "\xE2\x80\x99");
 }
 
 }  // namespace
-}  // namespace dmx::win32
+}  // namespace dmx::test

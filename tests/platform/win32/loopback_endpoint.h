@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace dmx::win32::test {
+namespace dmx::test {
 
 class LoopbackEndpoint {
  public:
@@ -82,4 +82,4 @@ class LoopbackEndpoint {
   std::uint16_t port_ = 0;
 };
 
-}  // namespace dmx::win32::test
+}  // namespace dmx::test

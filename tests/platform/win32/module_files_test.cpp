@@ -8,9 +8,9 @@
 #include "base/runtime_error.h"
 #include "platform/module_files.h"
 #include "platform/win32/wide_text.h"
-#include "tests/platform/win32/temporary_folder.h"
+#include "tests/support/win32/temporary_folder.h"
 
-namespace dmx::win32 {
+namespace dmx::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,18 +36,20 @@ TEST(ModuleFilesTest, TheFolderIsThatOfTheDllTheCodeIsIn) {
   ASSERT_GT(wideFolder(wide, 1024), 0);
   ASSERT_GT(filesFolder(narrow, 1024), 0);
   FreeLibrary(module);
-  EXPECT_TRUE(fs::equivalent(fs::path(wide), plugin)) << Narrow(wide);
-  EXPECT_EQ(std::string(narrow), Narrow(wide));
+  EXPECT_TRUE(fs::equivalent(fs::path(wide), plugin)) << win32::Narrow(wide);
+  EXPECT_EQ(std::string(narrow), win32::Narrow(wide));
 
   // And this test program's code is in the program.
-  EXPECT_TRUE(fs::equivalent(fs::path(Widen(Win32ModuleFiles().Folder())), ProgramFolder()));
-  EXPECT_TRUE(fs::equivalent(fs::path(Widen(ThisModulePath())).parent_path(), ProgramFolder()));
+  EXPECT_TRUE(
+      fs::equivalent(fs::path(win32::Widen(win32::Win32ModuleFiles().Folder())), ProgramFolder()));
+  EXPECT_TRUE(fs::equivalent(fs::path(win32::Widen(platform::ThisModulePath())).parent_path(),
+                             ProgramFolder()));
 }
 
 TEST(ModuleFilesTest, FilesAreFoundAndReadWhole) {
   TemporaryFolder root(L"module-files");
-  Win32ModuleFiles files;
-  const std::string folder = Narrow(root.Path().wstring());
+  win32::Win32ModuleFiles files;
+  const std::string folder = win32::Narrow(root.Path().wstring());
   const std::string path = files.Join(folder, "VTHDMX12.BIN");
   {
     std::ofstream out(root.Path() / "VTHDMX12.BIN", std::ios::binary);
@@ -64,7 +66,7 @@ TEST(ModuleFilesTest, FilesAreFoundAndReadWhole) {
   try {
     files.Read(missing);
     ADD_FAILURE() << "read";
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     EXPECT_EQ(error.Number(), 75);
     EXPECT_EQ(error.Text().rfind("Path/File access error: '" + missing + "': ", 0), 0u)
         << error.Text();
@@ -72,4 +74,4 @@ TEST(ModuleFilesTest, FilesAreFoundAndReadWhole) {
 }
 
 }  // namespace
-}  // namespace dmx::win32
+}  // namespace dmx::test

@@ -6,19 +6,19 @@
 #include "netout/identity.h"
 #include "platform/win32/registry_settings_store.h"
 #include "platform/win32/wide_text.h"
-#include "tests/platform/win32/plugin_object.h"
-#include "tests/platform/win32/temporary_folder.h"
+#include "tests/support/win32/plugin_object.h"
+#include "tests/support/win32/temporary_folder.h"
 
-namespace dmx::win32 {
+namespace dmx::test {
 namespace {
 
 TEST(PluginTextsTest, ErrorsQuoteAHugeHostCutAndShowANul) {
-  test::PluginObject plugin(test::BinFolder() / L"Scenara.out.dll", net::kIdentity.classId);
+  test::PluginObject plugin(test::BinFolder() / L"Scenara.out.dll", netout::kIdentity.classId);
   ASSERT_TRUE(plugin.Valid());
   const std::string title = "Texts Host " + std::to_string(GetCurrentProcessId());
   // A blank refuses the text at once: no lookup for a megabyte's name.
-  RegistrySettingsStore().Save(title, "Plugins\\Scenara.out", "RemoteHost",
-                               std::string(1'000'000, 'r') + " ");
+  win32::RegistrySettingsStore().Save(title, "Plugins\\Scenara.out", "RemoteHost",
+                                      std::string(1'000'000, 'r') + " ");
   ASSERT_TRUE(plugin.Call("Init", {title, std::string("Scenara.out")}).Succeeded());
   plugin.Call("Enable");
   const test::CallOutcome sent = plugin.Call("SetChannel", {1, 1});
@@ -27,7 +27,7 @@ TEST(PluginTextsTest, ErrorsQuoteAHugeHostCutAndShowANul) {
                            "\xE2\x80\xA6' (1000001 characters) (blank or control character)");
   plugin.Call("Disable");
   RegDeleteTreeW(HKEY_CURRENT_USER,
-                 (L"Software\\VB and VBA Program Settings\\" + Widen(title)).c_str());
+                 (L"Software\\VB and VBA Program Settings\\" + win32::Widen(title)).c_str());
 
   ASSERT_TRUE(plugin.Call("Init", {std::string("AuditNul\0Desc", 13), std::string("Scenara.out")})
                   .Succeeded());
@@ -40,4 +40,4 @@ TEST(PluginTextsTest, ErrorsQuoteAHugeHostCutAndShowANul) {
 }
 
 }  // namespace
-}  // namespace dmx::win32
+}  // namespace dmx::test

@@ -5,11 +5,11 @@
 #include "cardout/identity.h"
 #include "platform/win32/registry_settings_store.h"
 #include "platform/win32/wide_text.h"
-#include "tests/platform/win32/message_pump.h"
-#include "tests/platform/win32/plugin_object.h"
-#include "tests/platform/win32/temporary_folder.h"
+#include "tests/support/win32/message_pump.h"
+#include "tests/support/win32/plugin_object.h"
+#include "tests/support/win32/temporary_folder.h"
 
-namespace dmx::win32 {
+namespace dmx::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,15 +20,15 @@ TEST(PluginUnloadTest, TheMessageLoopRunsOnAfterThePluginIsUnloaded) {
   const fs::path copy = folder.Path() / "Veltrano.out.dll";
   fs::copy_file(test::BinFolder() / "Veltrano.out.dll", copy);
   const std::string title = "Unloading Host " + std::to_string(GetCurrentProcessId());
-  RegistrySettingsStore store;
+  win32::RegistrySettingsStore store;
   store.Save(title, "Plugins\\Veltrano.out", "CardType", "7");  // no interface: the timer alone
 
   {
-    test::PluginObject plugin(copy, card::kIdentity.classId);
+    test::PluginObject plugin(copy, cardout::kIdentity.classId);
     ASSERT_TRUE(plugin.Valid());
     ASSERT_TRUE(plugin.Call("Init", {title, std::string("Veltrano.out")}).Succeeded());
     ASSERT_TRUE(plugin.Call("Enable").Succeeded());
-    RunMessageLoopFor(100);
+    win32::RunMessageLoopFor(100);
     // The host ends without Disable: the timer is still running when the module goes.
   }
   HMODULE module = GetModuleHandleW(copy.c_str());
@@ -41,10 +41,11 @@ TEST(PluginUnloadTest, TheMessageLoopRunsOnAfterThePluginIsUnloaded) {
   // Once for the test's load: the module is gone afterwards.
   ASSERT_TRUE(FreeLibrary(module));
   EXPECT_EQ(GetModuleHandleW(copy.c_str()), nullptr);
-  RunMessageLoopFor(150);  // a timer or window left behind would call into unmapped code here
+  win32::RunMessageLoopFor(
+      150);  // a timer or window left behind would call into unmapped code here
   RegDeleteTreeW(HKEY_CURRENT_USER,
-                 (L"Software\\VB and VBA Program Settings\\" + Widen(title)).c_str());
+                 (L"Software\\VB and VBA Program Settings\\" + win32::Widen(title)).c_str());
 }
 
 }  // namespace
-}  // namespace dmx::win32
+}  // namespace dmx::test

@@ -8,7 +8,7 @@
 #include "base/runtime_error.h"
 #include "platform/win32/wide_text.h"
 
-namespace dmx::win32 {
+namespace dmx::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -18,7 +18,9 @@ const std::wstring kBranch = L"Software\\VB and VBA Program Settings\\";
 // Each test works under an application of its own and removes it afterwards.
 class RegistrySettingsStoreTest : public ::testing::Test {
  protected:
-  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, (kBranch + Widen(app_)).c_str()); }
+  void TearDown() override {
+    RegDeleteTreeW(HKEY_CURRENT_USER, (kBranch + win32::Widen(app_)).c_str());
+  }
 
   // The value as the registry holds it, read without the store.
   static std::optional<std::wstring> Stored(const std::wstring& key, const std::wstring& name,
@@ -45,7 +47,7 @@ class RegistrySettingsStoreTest : public ::testing::Test {
 
   std::string app_ = "dmx test " + std::to_string(GetCurrentProcessId()) + " " +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  RegistrySettingsStore store_;
+  win32::RegistrySettingsStore store_;
 };
 
 TEST_F(RegistrySettingsStoreTest, SavedTextReadsBackAndAbsentKeysGiveTheDefault) {
@@ -70,17 +72,18 @@ TEST_F(RegistrySettingsStoreTest, SavedTextReadsBackAndAbsentKeysGiveTheDefault)
 // left are read, and values saved here are found by it.
 TEST_F(RegistrySettingsStoreTest, ValuesLiveWhereThePlatformsSettingsFunctionsKeepThem) {
   store_.Save(app_, "Plugins\\Veltrano.out", "CardType", "3");
-  const std::wstring section = kBranch + Widen(app_) + L"\\Plugins\\Veltrano.out";
+  const std::wstring section = kBranch + win32::Widen(app_) + L"\\Plugins\\Veltrano.out";
   DWORD type = 0;
   EXPECT_EQ(Stored(section, L"CardType", &type), L"3");
   EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
-  EXPECT_TRUE(KeyExists(kBranch + Widen(app_) + L"\\Plugins")) << "the backslash nests a key";
+  EXPECT_TRUE(KeyExists(kBranch + win32::Widen(app_) + L"\\Plugins"))
+      << "the backslash nests a key";
 
   const std::wstring earlier = L"10.0.0.7";
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER,
-                            (kBranch + Widen(app_) + L"\\Plugins\\Scenara.out").c_str(), 0, nullptr,
-                            0, KEY_SET_VALUE, nullptr, &key, nullptr),
+                            (kBranch + win32::Widen(app_) + L"\\Plugins\\Scenara.out").c_str(), 0,
+                            nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   RegSetValueExW(key, L"RemoteHost", 0, REG_SZ, reinterpret_cast<const BYTE*>(earlier.c_str()),
                  static_cast<DWORD>((earlier.size() + 1) * sizeof(wchar_t)));
@@ -119,8 +122,8 @@ TEST_F(RegistrySettingsStoreTest, AddressesTheRegistryCannotHoldAreRefused) {
   // What a name cut at its NUL would reach.
   store_.Save(app_, "Plugins\\Y", "CardType", "7");
   HKEY top = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (kBranch + Widen(app_)).c_str(), 0, nullptr, 0,
-                            KEY_SET_VALUE, nullptr, &top, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (kBranch + win32::Widen(app_)).c_str(), 0, nullptr,
+                            0, KEY_SET_VALUE, nullptr, &top, nullptr),
             ERROR_SUCCESS);
   const std::wstring seven = L"7";
   RegSetValueExW(top, L"CardType", 0, REG_SZ, reinterpret_cast<const BYTE*>(seven.c_str()),
@@ -132,14 +135,14 @@ TEST_F(RegistrySettingsStoreTest, AddressesTheRegistryCannotHoldAreRefused) {
     try {
       store_.Save(c.application, c.section, "CardType", "3");
       ADD_FAILURE() << "saved";
-    } catch (const RuntimeError& error) {
+    } catch (const base::RuntimeError& error) {
       EXPECT_EQ(error.Number(), 5);
       EXPECT_THAT(error.Text(), HasSubstr("Invalid procedure call or argument"));
     }
-    EXPECT_FALSE(KeyExists(kBranch + Widen(app_) + L"\\Plugins\\" + Widen(tooLong)));
+    EXPECT_FALSE(KeyExists(kBranch + win32::Widen(app_) + L"\\Plugins\\" + win32::Widen(tooLong)));
   }
-  EXPECT_EQ(Stored(kBranch + Widen(app_), L"CardType"), L"7");
-  EXPECT_EQ(Stored(kBranch + Widen(app_) + L"\\Plugins\\Y", L"CardType"), L"7");
+  EXPECT_EQ(Stored(kBranch + win32::Widen(app_), L"CardType"), L"7");
+  EXPECT_EQ(Stored(kBranch + win32::Widen(app_) + L"\\Plugins\\Y", L"CardType"), L"7");
   // 255 characters are a key name still.
   store_.Save(app_, "Plugins\\" + std::string(255, 'x'), "CardType", "3");
   EXPECT_EQ(store_.Read(app_, "Plugins\\" + std::string(255, 'x'), "CardType", "1"), "3");
@@ -155,7 +158,7 @@ TEST_F(RegistrySettingsStoreTest, LoneSurrogatesNameKeysOfTheirOwn) {
   store_.Save(app_ + "\xEF\xBF\xBD", "Plugins\\Veltrano.out", "CardType", "4");
   EXPECT_EQ(store_.Read(high, "Plugins\\Veltrano.out", "CardType", "1"), "2");
   EXPECT_EQ(store_.Read(low, "Plugins\\Veltrano.out", "CardType", "1"), "3");
-  const std::wstring base = kBranch + Widen(app_);
+  const std::wstring base = kBranch + win32::Widen(app_);
   EXPECT_EQ(Stored(base + L"\xD800\\Plugins\\Veltrano.out", L"CardType"), L"2");
   EXPECT_EQ(Stored(base + L"\xDFFF\\Plugins\\Veltrano.out", L"CardType"), L"3");
   EXPECT_EQ(Stored(base + L"\xFFFD\\Plugins\\Veltrano.out", L"CardType"), L"4");
@@ -169,7 +172,7 @@ TEST_F(RegistrySettingsStoreTest, ErrorsQuoteAHugeNameCut) {
   try {
     store_.Save(std::string(1 << 20, 'x'), "Plugins\\Scenara.out", "RemoteHost", "h");
     ADD_FAILURE() << "saved";
-  } catch (const RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     EXPECT_EQ(error.Number(), 5);
     EXPECT_LT(error.Text().size(), 500u);
     EXPECT_NE(error.Text().find("(1048576 characters)"), std::string::npos) << error.Text();
@@ -177,4 +180,4 @@ TEST_F(RegistrySettingsStoreTest, ErrorsQuoteAHugeNameCut) {
 }
 
 }  // namespace
-}  // namespace dmx::win32
+}  // namespace dmx::test

@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "sim/dmxsim.h"
-#include "tests/platform/win32/temporary_folder.h"
+#include "tests/support/win32/temporary_folder.h"
 
-namespace dmx::win32 {
+namespace dmx::test {
 namespace {
 
 TEST(SimConfigTest, AFileWithWindowsLineEndsAndABackslashPathApplies) {
@@ -28,4 +28,4 @@ TEST(SimConfigTest, AFileWithWindowsLineEndsAndABackslashPathApplies) {
 }
 
 }  // namespace
-}  // namespace dmx::win32
+}  // namespace dmx::test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dmx {
+namespace dmx::test {
 namespace {
 
 constexpr std::int64_t kPeriod = 45;
@@ -23,7 +23,7 @@ TEST(TickDeadlineTest, NextDeadlineKeepsTheGridAndSkipsWhatWasMissed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::int64_t next = NextTickDeadline(c.deadline, c.now, kPeriod);
+    const std::int64_t next = platform::NextTickDeadline(c.deadline, c.now, kPeriod);
     EXPECT_EQ(next, c.next);
     EXPECT_EQ((next - c.deadline) % kPeriod, 0) << "off the grid";
     EXPECT_GT(next, c.now) << "a deadline that has passed";
@@ -45,10 +45,10 @@ TEST(TickDeadlineTest, MillisecondsUntilNeverEndsBeforeTheDeadline) {
       {3'000'000'000'000, 0, 1'000'000'000, 3'000'000},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MillisecondsUntil(c.deadline, c.now, c.frequency), c.milliseconds)
+    EXPECT_EQ(platform::MillisecondsUntil(c.deadline, c.now, c.frequency), c.milliseconds)
         << c.deadline << " from " << c.now << " at " << c.frequency << "/s";
   }
 }
 
 }  // namespace
-}  // namespace dmx
+}  // namespace dmx::test

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/win32/message_pump.h"
+#include "tests/support/win32/message_pump.h"
 
-namespace dmx::win32 {
+namespace dmx::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -21,7 +21,7 @@ double Milliseconds(Clock::duration duration) {
 
 class WindowTimerTest : public ::testing::Test {
  protected:
-  MessageWindow window_;
+  win32::MessageWindow window_;
 };
 
 // Exact regularity is the benchmark's business; this only holds that the period is about
@@ -30,7 +30,7 @@ TEST_F(WindowTimerTest, TicksComeOnTheCreatingThreadAtThePeriodOnAverage) {
   std::vector<Clock::time_point> ticks;
   const DWORD thread = GetCurrentThreadId();
   bool otherThread = false;
-  WindowTimer timer(window_, 45, [&] {
+  win32::WindowTimer timer(window_, 45, [&] {
     ticks.push_back(Clock::now());
     otherThread = otherThread || GetCurrentThreadId() != thread;
   });
@@ -48,14 +48,14 @@ TEST_F(WindowTimerTest, TicksComeOnTheCreatingThreadAtThePeriodOnAverage) {
 
 TEST_F(WindowTimerTest, NoTickAfterStopEvenWhenStoppedInsideATick) {
   int ticks = 0;
-  WindowTimer* self = nullptr;
-  WindowTimer timer(window_, 10, [&] {
+  win32::WindowTimer* self = nullptr;
+  win32::WindowTimer timer(window_, 10, [&] {
     if (++ticks == 3) self->Stop();
   });
   self = &timer;
   timer.Start();
   ASSERT_TRUE(PumpUntil([&] { return ticks >= 3; }));
-  RunMessageLoopFor(150);
+  win32::RunMessageLoopFor(150);
   EXPECT_EQ(ticks, 3);
   EXPECT_FALSE(timer.Running());
 
@@ -65,7 +65,7 @@ TEST_F(WindowTimerTest, NoTickAfterStopEvenWhenStoppedInsideATick) {
   timer.Stop();
   const int stoppedAt = ticks;
   Sleep(30);
-  RunMessageLoopFor(150);
+  win32::RunMessageLoopFor(150);
   EXPECT_EQ(ticks, stoppedAt);
 }
 
@@ -75,11 +75,11 @@ TEST_F(WindowTimerTest, ABusyTickIsNeitherOverlappedNorMadeUpFor) {
   int depth = 0;
   int deepest = 0;
   std::vector<Clock::time_point> ticks;
-  WindowTimer timer(window_, 20, [&] {
+  win32::WindowTimer timer(window_, 20, [&] {
     ++depth;
     deepest = std::max(deepest, depth);
     ticks.push_back(Clock::now());
-    if (ticks.size() == 2) RunMessageLoopFor(150);
+    if (ticks.size() == 2) win32::RunMessageLoopFor(150);
     --depth;
   });
   timer.Start();
@@ -98,7 +98,7 @@ TEST_F(WindowTimerTest, ABusyTickIsNeitherOverlappedNorMadeUpFor) {
 TEST_F(WindowTimerTest, AnExceptionFromATickIsTracedAndDoesNotStopTheTimer) {
   int ticks = 0;
   std::vector<std::string> traces;
-  WindowTimer timer(
+  win32::WindowTimer timer(
       window_, 10,
       [&] {
         ++ticks;
@@ -114,11 +114,11 @@ TEST_F(WindowTimerTest, AnExceptionFromATickIsTracedAndDoesNotStopTheTimer) {
 
 // Each module has its own window and timers; one module's timer does not tick another's.
 TEST_F(WindowTimerTest, TimersOfTwoWindowsAreApart) {
-  MessageWindow other;
+  win32::MessageWindow other;
   int first = 0;
   int second = 0;
-  WindowTimer a(window_, 15, [&] { ++first; });
-  WindowTimer b(other, 15, [&] { ++second; });
+  win32::WindowTimer a(window_, 15, [&] { ++first; });
+  win32::WindowTimer b(other, 15, [&] { ++second; });
   a.Start();
   ASSERT_TRUE(PumpUntil([&] { return first >= 3; }));
   EXPECT_EQ(second, 0);
@@ -130,4 +130,4 @@ TEST_F(WindowTimerTest, TimersOfTwoWindowsAreApart) {
 }
 
 }  // namespace
-}  // namespace dmx::win32
+}  // namespace dmx::test

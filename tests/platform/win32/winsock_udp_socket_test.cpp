@@ -9,9 +9,9 @@
 
 #include "base/runtime_error.h"
 #include "tests/platform/win32/loopback_endpoint.h"
-#include "tests/platform/win32/message_pump.h"
+#include "tests/support/win32/message_pump.h"
 
-namespace dmx::win32 {
+namespace dmx::test {
 namespace {
 
 using test::LoopbackEndpoint;
@@ -25,28 +25,29 @@ std::vector<std::uint8_t> Bytes(std::size_t count, std::uint8_t first) {
 
 class WinsockUdpSocketTest : public ::testing::Test {
  protected:
-  void SetUp() override { StartWinsock(); }
+  void SetUp() override { win32::StartWinsock(); }
 
   // The socket under test; `onReceive` runs for each notification.
-  std::unique_ptr<WinsockUdpSocket> MakeSocket(std::string remoteHost, std::uint16_t remotePort,
-                                               UdpSocket::ReceiveHandler onReceive = {}) {
-    UdpSocketSettings settings;
+  std::unique_ptr<win32::WinsockUdpSocket> MakeSocket(
+      std::string remoteHost, std::uint16_t remotePort,
+      platform::UdpSocket::ReceiveHandler onReceive = {}) {
+    platform::UdpSocketSettings settings;
     settings.remoteHost = std::move(remoteHost);
     settings.remotePort = remotePort;
-    return std::make_unique<WinsockUdpSocket>(window_, settings, std::move(onReceive));
+    return std::make_unique<win32::WinsockUdpSocket>(window_, settings, std::move(onReceive));
   }
 
   static std::int32_t ErrorNumber(const std::function<void()>& call, std::string* text = nullptr) {
     try {
       call();
-    } catch (const RuntimeError& error) {
+    } catch (const base::RuntimeError& error) {
       if (text != nullptr) *text = error.Text();
       return error.Number();
     }
     return 0;
   }
 
-  MessageWindow window_;
+  win32::MessageWindow window_;
 };
 
 TEST_F(WinsockUdpSocketTest, SendsDatagramsWholeToIpv4AndIpv6Receivers) {
@@ -55,16 +56,16 @@ TEST_F(WinsockUdpSocketTest, SendsDatagramsWholeToIpv4AndIpv6Receivers) {
     LoopbackEndpoint receiver(address);
     ASSERT_TRUE(receiver.Ok());
     auto socket = MakeSocket(address, receiver.Port());
-    EXPECT_EQ(socket->State(), UdpSocket::kClosed);
+    EXPECT_EQ(socket->State(), platform::UdpSocket::kClosed);
     socket->Open();
-    EXPECT_EQ(socket->State(), UdpSocket::kOpen);
+    EXPECT_EQ(socket->State(), platform::UdpSocket::kOpen);
     EXPECT_NE(socket->LocalPort(), 0);
     for (std::size_t size : {std::size_t{521}, std::size_t{0}, std::size_t{1}}) {
       socket->Send(Bytes(size, 7));
       EXPECT_EQ(receiver.Receive(), Bytes(size, 7));
     }
     socket->Close();
-    EXPECT_EQ(socket->State(), UdpSocket::kClosed);
+    EXPECT_EQ(socket->State(), platform::UdpSocket::kClosed);
     socket->Close();  // harmless
   }
 }
@@ -93,7 +94,7 @@ TEST_F(WinsockUdpSocketTest, ANewRemoteHostTextTakesEffectAtTheNextSend) {
 TEST_F(WinsockUdpSocketTest, EachArrivingDatagramIsOneNotificationAndCanBeAnswered) {
   std::vector<std::int32_t> counts;
   std::vector<std::vector<std::uint8_t>> read;
-  WinsockUdpSocket* socketPointer = nullptr;
+  win32::WinsockUdpSocket* socketPointer = nullptr;
   auto socket = MakeSocket("127.0.0.1", 9, [&](std::int32_t count) {
     counts.push_back(count);
     // Every other datagram is left unread: it must be dropped, not notified again.
@@ -112,7 +113,7 @@ TEST_F(WinsockUdpSocketTest, EachArrivingDatagramIsOneNotificationAndCanBeAnswer
   ASSERT_TRUE(peer.SendTo("127.0.0.1", socket->LocalPort(), Bytes(20, 2)));
   ASSERT_TRUE(peer.SendTo("127.0.0.1", socket->LocalPort(), Bytes(30, 3)));
   ASSERT_TRUE(PumpUntil([&] { return counts.size() >= 3; }));
-  RunMessageLoopFor(100);
+  win32::RunMessageLoopFor(100);
   EXPECT_EQ(counts, (std::vector<std::int32_t>{10, 20, 30}));
   EXPECT_EQ(read, (std::vector<std::vector<std::uint8_t>>{Bytes(10, 1), Bytes(30, 3)}));
   EXPECT_EQ(peer.Receive(), Bytes(3, 0xA0));
@@ -150,7 +151,7 @@ TEST_F(WinsockUdpSocketTest, OneNotificationHandsOnTheDatagramsWaiting) {
     DispatchMessageW(&message);
     EXPECT_EQ(counts.size(), std::min(c.sent.size(), bound));
     ASSERT_TRUE(PumpUntil([&] { return counts.size() >= c.sent.size(); }));
-    RunMessageLoopFor(100);
+    win32::RunMessageLoopFor(100);
     EXPECT_EQ(counts, c.sent);
     ASSERT_TRUE(peer.SendTo("127.0.0.1", socket->LocalPort(), Bytes(3, 1)));
     EXPECT_TRUE(PumpUntil([&] { return counts.size() == c.sent.size() + 1; }));
@@ -159,7 +160,7 @@ TEST_F(WinsockUdpSocketTest, OneNotificationHandsOnTheDatagramsWaiting) {
 
 TEST_F(WinsockUdpSocketTest, AShortBufferGetsTheDatagramsFirstBytes) {
   std::vector<std::uint8_t> read;
-  WinsockUdpSocket* socketPointer = nullptr;
+  win32::WinsockUdpSocket* socketPointer = nullptr;
   auto socket = MakeSocket("127.0.0.1", 9, [&](std::int32_t) {
     std::vector<std::uint8_t> buffer(4);
     buffer.resize(socketPointer->ReadDatagram(buffer));
@@ -176,7 +177,7 @@ TEST_F(WinsockUdpSocketTest, AShortBufferGetsTheDatagramsFirstBytes) {
 // A notification that closes the socket, as a handler may, ends the notifications.
 TEST_F(WinsockUdpSocketTest, AHandlerMayCloseTheSocket) {
   int notified = 0;
-  WinsockUdpSocket* socketPointer = nullptr;
+  win32::WinsockUdpSocket* socketPointer = nullptr;
   auto socket = MakeSocket("127.0.0.1", 9, [&](std::int32_t) {
     ++notified;
     socketPointer->Close();
@@ -188,9 +189,9 @@ TEST_F(WinsockUdpSocketTest, AHandlerMayCloseTheSocket) {
   ASSERT_TRUE(peer.SendTo("127.0.0.1", port, Bytes(5, 1)));
   ASSERT_TRUE(peer.SendTo("127.0.0.1", port, Bytes(5, 2)));
   ASSERT_TRUE(PumpUntil([&] { return notified > 0; }));
-  RunMessageLoopFor(100);
+  win32::RunMessageLoopFor(100);
   EXPECT_EQ(notified, 1);
-  EXPECT_EQ(socket->State(), UdpSocket::kClosed);
+  EXPECT_EQ(socket->State(), platform::UdpSocket::kClosed);
 }
 
 // The numbers and texts a host sees are those of the Linux socket.
@@ -224,13 +225,13 @@ TEST_F(WinsockUdpSocketTest, FailuresRaiseTheSocketControlsErrors) {
 
   LoopbackEndpoint holder("0.0.0.0");
   ASSERT_TRUE(holder.Ok());
-  UdpSocketSettings taken;
+  platform::UdpSocketSettings taken;
   taken.localPort = holder.Port();
-  WinsockUdpSocket busy(window_, taken, {});
+  win32::WinsockUdpSocket busy(window_, taken, {});
   EXPECT_EQ(ErrorNumber([&] { busy.Open(); }, &text), 10048);
   EXPECT_EQ(text, "Cannot bind the socket to local port " + std::to_string(holder.Port()) +
                       ": Address already in use");
-  EXPECT_EQ(busy.State(), UdpSocket::kClosed);
+  EXPECT_EQ(busy.State(), platform::UdpSocket::kClosed);
 }
 
 // A datagram to a port nobody listens on must not break the socket's later receives.
@@ -241,7 +242,7 @@ TEST_F(WinsockUdpSocketTest, SendingToAClosedPortLeavesReceivingIntact) {
     unusedPort = gone.Port();
   }
   int notified = 0;
-  WinsockUdpSocket* socketPointer = nullptr;
+  win32::WinsockUdpSocket* socketPointer = nullptr;
   auto socket = MakeSocket("127.0.0.1", unusedPort, [&](std::int32_t) {
     ++notified;
     std::uint8_t byte = 0;
@@ -250,7 +251,7 @@ TEST_F(WinsockUdpSocketTest, SendingToAClosedPortLeavesReceivingIntact) {
   socketPointer = socket.get();
   socket->Open();
   socket->Send(Bytes(8, 0));
-  RunMessageLoopFor(100);
+  win32::RunMessageLoopFor(100);
   socket->Send(Bytes(8, 0));
   LoopbackEndpoint peer("127.0.0.1");
   ASSERT_TRUE(peer.SendTo("127.0.0.1", socket->LocalPort(), Bytes(2, 1)));
@@ -258,4 +259,4 @@ TEST_F(WinsockUdpSocketTest, SendingToAClosedPortLeavesReceivingIntact) {
 }
 
 }  // namespace
-}  // namespace dmx::win32
+}  // namespace dmx::test

@@ -5,20 +5,21 @@
 
 #include "tools/common/command_line.h"
 
-namespace dmx::mon {
+namespace dmx::test {
 namespace {
 
 using ::testing::HasSubstr;
 
-constexpr Option kOptions[] = {
+constexpr tools::Option kOptions[] = {
     {"address", 'a', "ADDR", "Where to listen"},
     {"from", 0, "HOST", "A sender; repeat for more"},
     {"timeout", 't', "MS", "How long"},
 };
 
-ParsedOptions Parse(std::vector<std::string> arguments) {
+tools::ParsedOptions Parse(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "tool listen");
-  return ParseOptions("tool listen", "HOST", "Summary.", "Exit status: 0.", kOptions, arguments);
+  return tools::ParseOptions("tool listen", "HOST", "Summary.", "Exit status: 0.", kOptions,
+                             arguments);
 }
 
 TEST(CommandLineTest, TakesEachFormOfAnOptionAmongTheOperands) {
@@ -35,12 +36,12 @@ TEST(CommandLineTest, TakesEachFormOfAnOptionAmongTheOperands) {
       {{"-t", "1", "-t", "2"}, {{"timeout", {"1", "2"}}}, {}},
   };
   for (const auto& c : cases) {
-    const ParsedOptions parsed = Parse(c.arguments);
+    const tools::ParsedOptions parsed = Parse(c.arguments);
     EXPECT_FALSE(parsed.helpShown);
     EXPECT_EQ(parsed.values, c.values) << c.arguments.front();
     EXPECT_EQ(parsed.operands, c.operands) << c.arguments.front();
   }
-  const ParsedOptions repeated = Parse({"-t", "1", "-t", "2"});
+  const tools::ParsedOptions repeated = Parse({"-t", "1", "-t", "2"});
   EXPECT_EQ(*repeated.Last("timeout"), "2");
   EXPECT_EQ(repeated.Last("address"), nullptr);
   EXPECT_TRUE(repeated.All("from").empty());
@@ -60,7 +61,7 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnowAndSaysWhat) {
     try {
       Parse(c.arguments);
       ADD_FAILURE() << c.text << ": accepted";
-    } catch (const UsageError& error) {
+    } catch (const tools::UsageError& error) {
       EXPECT_EQ(error.Text(), c.text);
     }
   }
@@ -68,7 +69,7 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnowAndSaysWhat) {
 
 TEST(CommandLineTest, HelpNamesEveryOption) {
   ::testing::internal::CaptureStdout();
-  const ParsedOptions parsed = Parse({"one", "--help", "--port"});
+  const tools::ParsedOptions parsed = Parse({"one", "--help", "--port"});
   const std::string help = ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(parsed.helpShown);
   for (const char* text :
@@ -79,9 +80,9 @@ TEST(CommandLineTest, HelpNamesEveryOption) {
 }
 
 TEST(CommandLineTest, NumbersAreWholeAndInRange) {
-  EXPECT_EQ(Number("0", "--port", 0, 65535), 0u);
-  EXPECT_EQ(Number("65535", "--port", 0, 65535), 65535u);
-  EXPECT_EQ(Number("18446744073709551615", "--count", 1, UINT64_MAX), UINT64_MAX);
+  EXPECT_EQ(tools::Number("0", "--port", 0, 65535), 0u);
+  EXPECT_EQ(tools::Number("65535", "--port", 0, 65535), 65535u);
+  EXPECT_EQ(tools::Number("18446744073709551615", "--count", 1, UINT64_MAX), UINT64_MAX);
   const struct {
     const char* text;
     const char* message;
@@ -95,13 +96,13 @@ TEST(CommandLineTest, NumbersAreWholeAndInRange) {
   };
   for (const auto& c : refused) {
     try {
-      Number(c.text, "--port", 0, 65535);
+      tools::Number(c.text, "--port", 0, 65535);
       ADD_FAILURE() << c.text << ": accepted";
-    } catch (const UsageError& error) {
+    } catch (const tools::UsageError& error) {
       EXPECT_EQ(error.Text(), c.message);
     }
   }
 }
 
 }  // namespace
-}  // namespace dmx::mon
+}  // namespace dmx::test

@@ -8,7 +8,7 @@
 
 #include "tools/common/frame_check.h"
 
-namespace dmx::mon {
+namespace dmx::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -16,7 +16,7 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes GoodFrame() {
   // Sized first, then the header written: g++ 12 at -O3 warns (-Warray-bounds) on growing a
   // vector made from a list.
-  Bytes frame(kFrameLength, 0);
+  Bytes frame(tools::kFrameLength, 0);
   const std::uint8_t header[] = {0x45, 0x53, 0x44, 0x44, 0x00, 0x01, 0x01, 0x00, 0x02};
   std::copy(std::begin(header), std::end(header), frame.begin());
   return frame;
@@ -33,7 +33,7 @@ TEST(FrameCheckTest, AcceptsAFrameAndTakesItsLevelsInChannelOrder) {
   frame[9] = 255;  // channel 1
   frame[10] = 1;   // channel 2
   frame[520] = 7;  // channel 512
-  FrameCheck check = CheckFrame(frame);
+  tools::FrameCheck check = tools::CheckFrame(frame);
   ASSERT_TRUE(check.valid) << check.problem;
   EXPECT_EQ(check.levels[0], 255);
   EXPECT_EQ(check.levels[1], 1);
@@ -56,7 +56,7 @@ void PrintTo(const BadCase& c, std::ostream* os) {
 class MalformedFrameTest : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(MalformedFrameTest, IsRejectedWithWhatIsWrong) {
-  FrameCheck check = CheckFrame(GetParam().datagram);
+  tools::FrameCheck check = tools::CheckFrame(GetParam().datagram);
   EXPECT_FALSE(check.valid);
   EXPECT_EQ(check.problem, GetParam().problem);
 }
@@ -101,4 +101,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace dmx::mon
+}  // namespace dmx::test

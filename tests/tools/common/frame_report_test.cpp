@@ -3,29 +3,30 @@
 
 #include "tools/common/frame_report.h"
 
-namespace dmx::mon {
+namespace dmx::test {
 namespace {
 
-Levels With(std::initializer_list<std::pair<std::size_t, std::uint8_t>> channels) {
-  Levels levels{};
+tools::Levels With(std::initializer_list<std::pair<std::size_t, std::uint8_t>> channels) {
+  tools::Levels levels{};
   for (auto [channel, level] : channels) levels[channel - 1] = level;
   return levels;
 }
 
 TEST(FrameReportTest, FirstFrameListsTheChannelsThatAreNotZero) {
-  Levels first = With({{1, 255}, {200, 1}, {512, 9}});
-  EXPECT_EQ(DescribeChanges(nullptr, first), "1=255 200=1 512=9");
-  EXPECT_EQ(FrameLine(1, "127.0.0.1:5000", nullptr, first),
+  tools::Levels first = With({{1, 255}, {200, 1}, {512, 9}});
+  EXPECT_EQ(tools::DescribeChanges(nullptr, first), "1=255 200=1 512=9");
+  EXPECT_EQ(tools::FrameLine(1, "127.0.0.1:5000", nullptr, first),
             "frame 1 from 127.0.0.1:5000: 1=255 200=1 512=9");
-  EXPECT_EQ(FrameLine(1, "[::1]:5000", nullptr, Levels{}), "frame 1 from [::1]:5000: (all zero)");
+  EXPECT_EQ(tools::FrameLine(1, "[::1]:5000", nullptr, tools::Levels{}),
+            "frame 1 from [::1]:5000: (all zero)");
 }
 
 TEST(FrameReportTest, LaterFramesListWhatChangedIncludingFallsToZero) {
-  Levels before = With({{1, 255}, {2, 10}, {512, 9}});
-  Levels after = With({{1, 255}, {2, 11}, {3, 4}});
-  EXPECT_EQ(DescribeChanges(&before, after), "2=11 3=4 512=0");
-  EXPECT_EQ(FrameLine(7, "h:1", &before, before), "frame 7 from h:1: (no change)");
+  tools::Levels before = With({{1, 255}, {2, 10}, {512, 9}});
+  tools::Levels after = With({{1, 255}, {2, 11}, {3, 4}});
+  EXPECT_EQ(tools::DescribeChanges(&before, after), "2=11 3=4 512=0");
+  EXPECT_EQ(tools::FrameLine(7, "h:1", &before, before), "frame 7 from h:1: (no change)");
 }
 
 }  // namespace
-}  // namespace dmx::mon
+}  // namespace dmx::test

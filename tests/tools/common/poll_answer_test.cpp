@@ -6,7 +6,7 @@
 
 #include "tools/common/poll_answer.h"
 
-namespace dmx::mon {
+namespace dmx::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -21,17 +21,17 @@ Bytes Changed(Bytes bytes, const std::function<void(Bytes&)>& change) {
 }
 
 TEST(PollTest, IsTheTagFollowedByTheSelector) {
-  EXPECT_EQ(BuildPoll(0), (Bytes{'E', 'S', 'P', 'P', 0}));
-  EXPECT_EQ(BuildPoll(200), (Bytes{'E', 'S', 'P', 'P', 200}));
-  EXPECT_EQ(ExpectedAnswer(0), AnswerKind::kAcknowledgement);
-  EXPECT_EQ(ExpectedAnswer(1), AnswerKind::kPollReply);
-  EXPECT_EQ(ExpectedAnswer(255), AnswerKind::kPollReply);
+  EXPECT_EQ(tools::BuildPoll(0), (Bytes{'E', 'S', 'P', 'P', 0}));
+  EXPECT_EQ(tools::BuildPoll(200), (Bytes{'E', 'S', 'P', 'P', 200}));
+  EXPECT_EQ(tools::ExpectedAnswer(0), tools::AnswerKind::kAcknowledgement);
+  EXPECT_EQ(tools::ExpectedAnswer(1), tools::AnswerKind::kPollReply);
+  EXPECT_EQ(tools::ExpectedAnswer(255), tools::AnswerKind::kPollReply);
 }
 
 struct AnswerCase {
   const char* name;
   Bytes answer;
-  AnswerKind kind;
+  tools::AnswerKind kind;
   std::uint16_t value;
   const char* nodeName;
   const char* description;
@@ -46,16 +46,16 @@ class PollAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(PollAnswerTest, IsDecoded) {
   const auto& c = GetParam();
-  PollAnswer answer = DecodePollAnswer(c.answer);
+  tools::PollAnswer answer = tools::DecodePollAnswer(c.answer);
   EXPECT_EQ(answer.kind, c.kind);
   EXPECT_EQ(answer.value, c.value);
   EXPECT_EQ(answer.nodeName, c.nodeName);
-  EXPECT_EQ(DescribePollAnswer(answer), c.description);
+  EXPECT_EQ(tools::DescribePollAnswer(answer), c.description);
 }
 
-constexpr auto kAckKind = AnswerKind::kAcknowledgement;
-constexpr auto kReplyKind = AnswerKind::kPollReply;
-constexpr auto kOther = AnswerKind::kUnexpected;
+constexpr auto kAckKind = tools::AnswerKind::kAcknowledgement;
+constexpr auto kReplyKind = tools::AnswerKind::kPollReply;
+constexpr auto kOther = tools::AnswerKind::kUnexpected;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PollAnswerTest,
@@ -113,9 +113,9 @@ TEST(PollAnswerTest, NodeNameBytesThatAreNotTextAreShownEscaped) {
   Bytes reply = kReply;
   reply[14] = 0x01;
   reply[15] = '"';
-  PollAnswer answer = DecodePollAnswer(reply);
+  tools::PollAnswer answer = tools::DecodePollAnswer(reply);
   EXPECT_EQ(answer.nodeName, "\\x01\\\"ltavion");
 }
 
 }  // namespace
-}  // namespace dmx::mon
+}  // namespace dmx::test

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace dmx::node {
+namespace dmx::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -34,7 +34,7 @@ struct SortCase {
   Bytes bytes;
   bool accepted;
   bool polled;
-  DatagramKind kind;
+  dmxnode::DatagramKind kind;
   const char* problem;  // kMalformed: the start of what is wrong
 };
 
@@ -46,15 +46,15 @@ class SortDatagramTest : public ::testing::TestWithParam<SortCase> {};
 
 TEST_P(SortDatagramTest, SortsByWhatItIsAndWhoSentIt) {
   const auto& c = GetParam();
-  IncomingDatagram datagram = SortDatagram(c.bytes, c.accepted, c.polled);
+  dmxnode::IncomingDatagram datagram = dmxnode::SortDatagram(c.bytes, c.accepted, c.polled);
   EXPECT_EQ(datagram.kind, c.kind);
-  if (c.kind == DatagramKind::kFrame) {
+  if (c.kind == dmxnode::DatagramKind::kFrame) {
     EXPECT_EQ(datagram.frame.levels[0], c.bytes[9]);
   }
-  if (c.kind == DatagramKind::kMalformed) {
+  if (c.kind == dmxnode::DatagramKind::kMalformed) {
     EXPECT_EQ(datagram.frame.problem.rfind(c.problem, 0), 0u) << datagram.frame.problem;
   }
-  if (c.kind == DatagramKind::kPollAnswer) {
+  if (c.kind == dmxnode::DatagramKind::kPollAnswer) {
     EXPECT_EQ(datagram.answer.nodeName, "Pultavion");
   }
 }
@@ -62,19 +62,21 @@ TEST_P(SortDatagramTest, SortsByWhatItIsAndWhoSentIt) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SortDatagramTest,
     ::testing::Values(
-        SortCase{"Frame", Frame(200), true, false, DatagramKind::kFrame, ""},
-        SortCase{"FrameFromThePolledHost", Frame(7), true, true, DatagramKind::kFrame, ""},
-        SortCase{"FrameFromAStranger", Frame(200), false, false, DatagramKind::kIgnored, ""},
-        SortCase{"AnswerFromAStranger", kReply, false, true, DatagramKind::kIgnored, ""},
-        SortCase{"ShortFrame", ShortFrame(), true, false, DatagramKind::kMalformed,
+        SortCase{"Frame", Frame(200), true, false, dmxnode::DatagramKind::kFrame, ""},
+        SortCase{"FrameFromThePolledHost", Frame(7), true, true, dmxnode::DatagramKind::kFrame, ""},
+        SortCase{"FrameFromAStranger", Frame(200), false, false, dmxnode::DatagramKind::kIgnored,
+                 ""},
+        SortCase{"AnswerFromAStranger", kReply, false, true, dmxnode::DatagramKind::kIgnored, ""},
+        SortCase{"ShortFrame", ShortFrame(), true, false, dmxnode::DatagramKind::kMalformed,
                  "length 520, expected 521"},
-        SortCase{"AnswerFromThePolledHost", kReply, true, true, DatagramKind::kPollAnswer, ""},
-        SortCase{"AnswerFromAHostNotPolled", kReply, true, false, DatagramKind::kMalformed,
+        SortCase{"AnswerFromThePolledHost", kReply, true, true, dmxnode::DatagramKind::kPollAnswer,
+                 ""},
+        SortCase{"AnswerFromAHostNotPolled", kReply, true, false, dmxnode::DatagramKind::kMalformed,
                  "length 28, expected 521; tag \"ESPR\""},
         SortCase{"PollFromThePolledHost", Bytes{'E', 'S', 'P', 'P', 1}, true, true,
-                 DatagramKind::kMalformed,
+                 dmxnode::DatagramKind::kMalformed,
                  "length 5, expected 521; tag \"ESPP\", expected \"ESDD\""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace dmx::node
+}  // namespace dmx::test

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-namespace dmx::node {
+namespace dmx::test {
 namespace {
 
 struct RelayCase {
@@ -26,7 +26,7 @@ class UniverseRelayTest : public ::testing::TestWithParam<RelayCase> {};
 TEST_P(UniverseRelayTest, HandsOverTheLatestLevels) {
   const auto& c = GetParam();
   std::vector<int> sent;
-  UniverseRelay relay([&](const Levels& levels) { sent.push_back(levels[0]); });
+  dmxnode::UniverseRelay relay([&](const dmxnode::Levels& levels) { sent.push_back(levels[0]); });
   std::istringstream events(c.events);
   for (std::string event; events >> event;) {
     if (event == "up") {
@@ -38,7 +38,7 @@ TEST_P(UniverseRelayTest, HandsOverTheLatestLevels) {
     } else if (event == "retry") {
       relay.Retry();
     } else {
-      Levels levels{};
+      dmxnode::Levels levels{};
       levels[0] = static_cast<std::uint8_t>(std::stoi(event));
       relay.Offer(levels);
     }
@@ -66,4 +66,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace dmx::node
+}  // namespace dmx::test

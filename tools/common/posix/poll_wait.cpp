@@ -8,7 +8,7 @@
 
 #include "tools/common/wait_calls.h"
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 int WaitForAny(std::span<const Waitable> what, int timeoutMs) {
   std::vector<pollfd> ready;
@@ -28,4 +28,4 @@ int WaitForAny(std::span<const Waitable> what, int timeoutMs) {
   return kWaitTimedOut;
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

@@ -6,7 +6,7 @@
 
 #include "tools/common/socket_calls.h"
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 SocketCalls::SocketCalls(SocketCalls&& other) noexcept
     : socket_(std::exchange(other.socket_, -1)), arrivals_(std::exchange(other.arrivals_, -1)) {}
@@ -98,4 +98,4 @@ std::string SocketCalls::ResolverText(int status) {
   return gai_strerror(status);
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

@@ -4,7 +4,7 @@
 
 #include "tools/common/stop_calls.h"
 
-namespace dmx::mon {
+namespace dmx::tools {
 namespace {
 
 int wakePipe[2] = {-1, -1};
@@ -46,4 +46,4 @@ void DrainStopWait() {
   }
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

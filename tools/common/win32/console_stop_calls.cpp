@@ -2,7 +2,7 @@
 
 #include "tools/common/stop_calls.h"
 
-namespace dmx::mon {
+namespace dmx::tools {
 namespace {
 
 HANDLE wakeEvent = nullptr;
@@ -37,4 +37,4 @@ void DrainStopWait() {
   if (wakeEvent != nullptr) ResetEvent(wakeEvent);
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

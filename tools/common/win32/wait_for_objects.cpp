@@ -4,7 +4,7 @@
 
 #include "tools/common/wait_calls.h"
 
-namespace dmx::mon {
+namespace dmx::tools {
 
 int WaitForAny(std::span<const Waitable> what, int timeoutMs) {
   // The system waits on present handles only; their places in `what` are kept beside them.
@@ -30,4 +30,4 @@ int WaitForAny(std::span<const Waitable> what, int timeoutMs) {
   return kWaitInterrupted;
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

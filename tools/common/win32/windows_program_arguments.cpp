@@ -4,7 +4,7 @@
 
 #include "tools/common/program_arguments.h"
 
-namespace dmx::mon {
+namespace dmx::tools {
 namespace {
 
 std::string Utf8(const wchar_t* wide) {
@@ -27,4 +27,4 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return arguments;
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

@@ -7,7 +7,7 @@
 
 #include "tools/common/socket_calls.h"
 
-namespace dmx::mon {
+namespace dmx::tools {
 namespace {
 
 SOCKET Handle(std::intptr_t socket) {
@@ -160,4 +160,4 @@ std::string SocketCalls::ResolverText(int status) {
   return ErrorText(status);
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::tools

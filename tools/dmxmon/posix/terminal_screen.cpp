@@ -11,7 +11,7 @@
 
 #include "tools/dmxmon/screen.h"
 
-namespace dmx::mon {
+namespace dmx::dmxmon {
 namespace {
 
 volatile std::sig_atomic_t resized = 0;
@@ -80,7 +80,7 @@ class TerminalScreen final : public Screen {
     std::fflush(stdout);
   }
 
-  Waitable Input() const override { return {keys_.Active() ? STDIN_FILENO : -1}; }
+  tools::Waitable Input() const override { return {keys_.Active() ? STDIN_FILENO : -1}; }
 
   std::vector<ViewKey> ReadKeys() override {
     typed_ += keys_.Read();
@@ -109,4 +109,4 @@ std::unique_ptr<Screen> OpenScreen() {
   return std::make_unique<TerminalScreen>();
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::dmxmon

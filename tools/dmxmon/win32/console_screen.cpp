@@ -9,7 +9,7 @@
 
 #include "tools/dmxmon/screen.h"
 
-namespace dmx::mon {
+namespace dmx::dmxmon {
 namespace {
 
 // How often the window's size is looked at: the console says only when its buffer changes,
@@ -103,7 +103,9 @@ class ConsoleScreen final : public Screen {
     resized_ = false;
   }
 
-  Waitable Input() const override { return {keys_ ? reinterpret_cast<std::intptr_t>(in_) : -1}; }
+  tools::Waitable Input() const override {
+    return {keys_ ? reinterpret_cast<std::intptr_t>(in_) : -1};
+  }
 
   std::vector<ViewKey> ReadKeys() override {
     std::vector<ViewKey> keys;
@@ -198,4 +200,4 @@ std::unique_ptr<Screen> OpenScreen() {
   return std::make_unique<ConsoleScreen>(out, info);
 }
 
-}  // namespace dmx::mon
+}  // namespace dmx::dmxmon

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace dmx::win32::test {
+namespace dmx::test {
 
 class TemporaryFolder {
  public:
@@ -54,4 +54,4 @@ inline std::filesystem::path SimFolder() {
   return BuildFolder(L"DMX_SIM_DIR");
 }
 
-}  // namespace dmx::win32::test
+}  // namespace dmx::test

@@ -42,7 +42,7 @@ bool EndsWithFolded(const std::string& text, const std::string& suffix) {
 std::vector<std::string> ProgIdsServedBy(const std::string& path) {
   std::vector<std::string> progIds;
   GKeyFile* file = g_key_file_new();
-  if (g_key_file_load_from_file(file, dmx::posix::RegistryPath().c_str(), G_KEY_FILE_NONE,
+  if (g_key_file_load_from_file(file, dmx::posix_system::RegistryPath().c_str(), G_KEY_FILE_NONE,
                                 nullptr)) {
     const std::string server = "\\InprocServer32";
     gchar** groups = g_key_file_get_groups(file, nullptr);
@@ -56,7 +56,7 @@ std::vector<std::string> ProgIdsServedBy(const std::string& path) {
       g_free(value);
       if (!ours) continue;
       const std::string classKey = name.substr(0, name.size() - server.size());
-      if (auto progId = dmx::posix::RegistryValue(classKey + "\\ProgID", "")) {
+      if (auto progId = dmx::posix_system::RegistryValue(classKey + "\\ProgID", "")) {
         progIds.push_back(*progId);
       }
     }
@@ -93,7 +93,7 @@ int Run(const std::string& progId, const std::string& scriptPath) {
   if (!script) return dmx::host::kUsage;
 
   CLSID classId{};
-  dmx::ComPtr<IDispatch> first;
+  dmx::base::ComPtr<IDispatch> first;
   const HRESULT hr = dmx::client::CreateObject(progId, classId, first);
   if (FAILED(hr)) {
     if (dmx::host::IsNotRegistered(hr)) {
@@ -104,9 +104,9 @@ int Run(const std::string& progId, const std::string& scriptPath) {
   }
 
   // A person at a terminal answers the plug-ins' windows; otherwise they are printed.
-  dmx::posix::SelectUiBackend(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)
-                                  ? dmx::posix::UiBackend::kTerminal
-                                  : dmx::posix::UiBackend::kNonInteractive);
+  dmx::posix_system::SelectUiBackend(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)
+                                         ? dmx::posix_system::UiBackend::kTerminal
+                                         : dmx::posix_system::UiBackend::kNonInteractive);
   try {
     dmx::host::ScriptRunner runner(classId, std::move(first), stdout);
     runner.Run(*script);

@@ -20,9 +20,9 @@ HRESULT STDMETHODCALLTYPE DllInstall(BOOL install, PCWSTR commandLine) {
     if (CompareStringOrdinal(commandLine, -1, L"user", -1, TRUE) != CSTR_EQUAL) {
       return E_INVALIDARG;
     }
-    dmx::ClassRegistry& registry = dmx::win32::CurrentUserOnlyClassRegistry();
-    return install ? dmx::ThisServer().Register(registry, dmx::ThisModulePath())
-                   : dmx::ThisServer().Unregister(registry);
+    dmx::platform::ClassRegistry& registry = dmx::win32::CurrentUserOnlyClassRegistry();
+    return install ? dmx::contract::ThisServer().Register(registry, dmx::platform::ThisModulePath())
+                   : dmx::contract::ThisServer().Unregister(registry);
   } catch (...) {
     return SELFREG_E_CLASS;
   }

@@ -1,4 +1,4 @@
-#include "tests/integration/dmxnode/ola_probe.h"
+#include "tests/support/ola_probe.h"
 
 #include <chrono>
 #include <thread>

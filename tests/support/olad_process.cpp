@@ -1,4 +1,4 @@
-#include "tests/integration/dmxnode/olad_process.h"
+#include "tests/support/olad_process.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -6,7 +6,7 @@
 
 #include "platform/win32/message_loop.h"
 
-namespace dmx::win32::test {
+namespace dmx::test {
 
 // True when `done` held before `limit` passed.
 inline bool PumpUntil(const std::function<bool()>& done,
@@ -14,9 +14,9 @@ inline bool PumpUntil(const std::function<bool()>& done,
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= end) return false;
-    RunMessageLoopFor(5);
+    win32::RunMessageLoopFor(5);
   }
   return true;
 }
 
-}  // namespace dmx::win32::test
+}  // namespace dmx::test

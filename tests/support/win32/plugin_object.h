@@ -15,7 +15,7 @@
 #include "base/com_ptr.h"
 #include "client/member_call.h"
 
-namespace dmx::win32::test {
+namespace dmx::test {
 
 // What a call answered: the client library's result, with a text that is the error's description
 // when the call failed with an exception.
@@ -35,7 +35,7 @@ class PluginObject {
     using GetClassObject = HRESULT(__stdcall*)(REFCLSID, REFIID, void**);
     auto get = reinterpret_cast<GetClassObject>(
         reinterpret_cast<void*>(GetProcAddress(module_, "DllGetClassObject")));
-    ComPtr<IClassFactory> factory;
+    base::ComPtr<IClassFactory> factory;
     if (get == nullptr ||
         FAILED(get(classId, IID_IClassFactory, reinterpret_cast<void**>(&factory)))) {
       return;
@@ -59,7 +59,7 @@ class PluginObject {
 
  private:
   HMODULE module_ = nullptr;
-  ComPtr<IDispatch> object_;
+  base::ComPtr<IDispatch> object_;
 };
 
-}  // namespace dmx::win32::test
+}  // namespace dmx::test

@@ -13,7 +13,7 @@ namespace dmx::test {
 
 struct PluginFile {
   const wchar_t* fileName;
-  const ServerIdentity* identity;
+  const contract::ServerIdentity* identity;
   const char* productName;
   const char* version;  // file and product version
   WORD build;           // the last part of the numeric version
@@ -24,9 +24,9 @@ struct PluginFile {
 };
 
 inline const PluginFile kPluginFiles[] = {
-    {L"Veltrano.out.dll", &card::kIdentity, "Veltrano DMX Interface", "1.00.0027", 27,
+    {L"Veltrano.out.dll", &cardout::kIdentity, "Veltrano DMX Interface", "1.00.0027", 27,
      "Veltrano.out", L"Channel", L"VALUE", "Veltrano Universaltreiber"},
-    {L"Scenara.out.dll", &net::kIdentity, "Scenara Interface", "1.00.0005", 5, "Scenara.out",
+    {L"Scenara.out.dll", &netout::kIdentity, "Scenara Interface", "1.00.0005", 5, "Scenara.out",
      L"channel", L"value", "Scenara Interface"},
 };
 
