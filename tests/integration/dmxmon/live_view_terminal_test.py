@@ -139,9 +139,14 @@ def main():
             if time.monotonic() > end:
                 sys.exit("FAIL: q did not end dmxmon:\n" + "\n".join(terminal.screen()))
             time.sleep(0.05)
+        # tmux may mark the pane ended before it has read the program's last output.
+        summary = "1 frame, 3 malformed datagrams; quit with q"
+        end = time.monotonic() + DEADLINE
         lines = terminal.screen(history=True)
-        expect(any("1 frame, 3 malformed datagrams; quit with q" in line for line in lines),
-               "no summary after q", lines)
+        while not any(summary in line for line in lines) and time.monotonic() < end:
+            time.sleep(0.05)
+            lines = terminal.screen(history=True)
+        expect(any(summary in line for line in lines), "no summary after q", lines)
         expect(any(line.startswith("dmxmon  listening on") for line in lines),
                "the last view is not left on the screen", lines)
         expect("the latest malformed datagrams:" in lines and
