@@ -90,8 +90,8 @@ TEST_F(WindowTimerTest, ABusyTickIsNeitherOverlappedNorMadeUpFor) {
   // may be short; but each deadline lies beyond the tick before, and the next one a period
   // later, so two gaps always span nearly a period. Made-up ticks would come all at once.
   for (std::size_t i = 3; i < ticks.size(); ++i) {
-    EXPECT_GE(Milliseconds(ticks[i] - ticks[i - 2]), 10.0) << "ticks " << i - 1 << " and " << i
-                                                           << " came in a burst";
+    EXPECT_GE(Milliseconds(ticks[i] - ticks[i - 2]), 10.0)
+        << "ticks " << i - 1 << " and " << i << " came in a burst";
   }
 }
 
