@@ -17,6 +17,7 @@
 #include <atomic>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -214,6 +215,7 @@ TEST_F(NameLookupTest, ChannelChangesNeverWaitLongerThanTheBound) {
   std::atomic<bool> polling{true};
   std::atomic<int> polls{0};
   std::atomic<int> late{0};
+  std::vector<double> lateBy;  // milliseconds until a late answer came; -1 for none
   // A host thread held by a lookup misses this by seconds (the resolver's time-out); a busy
   // machine's scheduling delays an answer by tens of milliseconds at most.
   constexpr int kAnswerWithinMs = 1000;
@@ -225,7 +227,15 @@ TEST_F(NameLookupTest, ChannelChangesNeverWaitLongerThanTheBound) {
       }  // a late answer of the poll before
       own.SendTo(port, {'E', 'S', 'P', 'P', 1});
       ++polls;
-      if (!own.Receive(kAnswerWithinMs)) ++late;
+      const std::int64_t sent = win32::PerformanceCounter();
+      if (!own.Receive(kAnswerWithinMs)) {
+        ++late;
+        // How late: still coming, or lost (-1).
+        const bool came = own.Receive(5000).has_value();
+        lateBy.push_back(came ? static_cast<double>(win32::PerformanceCounter() - sent) * 1000.0 /
+                                    static_cast<double>(win32::PerformanceFrequency())
+                              : -1.0);
+      }
       while (win32::PerformanceCounter() < next) Sleep(1);
     }
   });
@@ -244,7 +254,9 @@ TEST_F(NameLookupTest, ChannelChangesNeverWaitLongerThanTheBound) {
   polling = false;
   poller.join();
   EXPECT_GE(polls, 10);
-  EXPECT_EQ(late, 0) << "of " << polls << " polls";
+  std::string delays;
+  for (double ms : lateBy) delays += " " + std::to_string(static_cast<int>(ms));
+  EXPECT_EQ(late, 0) << "of " << polls << " polls; answered after (ms, -1: never):" << delays;
   EXPECT_LE(longest, sockets::DatagramSocket::kLookupWaitMilliseconds + kSlackMs);
   EXPECT_FALSE(QueriesForTheName(1000).empty()) << "the lookup did not reach the name server";
   plugin.Call("Disable");
