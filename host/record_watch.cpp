@@ -16,17 +16,32 @@ using Clock = std::chrono::steady_clock;
 // Short enough that the wait ends soon after the line, long enough not to spin.
 constexpr std::uint32_t kSliceMs = 5;
 
+const char* RecordPath() {
+  const char* path = std::getenv("DMXSIM_RECORD");
+  return path != nullptr && *path != '\0' ? path : nullptr;
+}
+
 }  // namespace
 
-void RunEventsUntilRecorded(const std::string& text, std::uint32_t deadlineMs) {
-  const char* path = std::getenv("DMXSIM_RECORD");
-  if (path == nullptr || *path == '\0') {
+std::optional<std::int64_t> RecordEnd() {
+  const char* path = RecordPath();
+  if (path == nullptr) return std::nullopt;
+  std::ifstream record(path, std::ios::binary | std::ios::ate);
+  if (!record) return std::nullopt;
+  return static_cast<std::int64_t>(record.tellg());
+}
+
+void RunEventsUntilRecorded(const std::string& text, std::uint32_t deadlineMs,
+                            std::optional<std::int64_t> from) {
+  const char* path = RecordPath();
+  if (path == nullptr) {
     throw std::runtime_error("@until: there is no record to watch (DMXSIM_RECORD is not set)");
   }
   std::ifstream record(path, std::ios::binary | std::ios::ate);
   if (!record) throw std::runtime_error(std::string("@until: cannot read the record ") + path);
-  // Only what comes from now on: the lines already there happened before the wait.
-  std::streamoff read = record.tellg();
+  // Only what came after `from` (or from now on): the lines before happened before the wait.
+  const std::streamoff now = record.tellg();
+  std::streamoff read = from && *from <= now ? static_cast<std::streamoff>(*from) : now;
   std::string pending;
   const auto end = Clock::now() + std::chrono::milliseconds(deadlineMs);
   for (;;) {

@@ -1,6 +1,7 @@
 #include "host/script_runner.h"
 
 #include <cinttypes>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -53,7 +54,12 @@ ScriptRunner::ScriptRunner(const CLSID& classId, base::ComPtr<IDispatch> first, 
 }
 
 void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
+  // Where the record ended when the statement before began: the events run after a statement
+  // (a tick that came due during a slow call, say) are part of what an @until after it waits
+  // for.
+  std::optional<std::int64_t> before;
   for (const auto& line : script) {
+    const std::optional<std::int64_t> now = RecordEnd();
     const Statement& statement = line.statement;
     if (const auto* call = std::get_if<CallStatement>(&statement)) {
       Call(*call);
@@ -61,7 +67,7 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
       RunEventsFor(wait->milliseconds);
     } else if (const auto* until = std::get_if<UntilStatement>(&statement)) {
       try {
-        RunEventsUntilRecorded(until->text, until->deadlineMs);
+        RunEventsUntilRecorded(until->text, until->deadlineMs, before ? before : now);
       } catch (const std::runtime_error& error) {
         throw std::runtime_error("line " + std::to_string(line.lineNumber) + ": " + error.what());
       }
@@ -89,6 +95,7 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
     }
     // Socket notifications and timer ticks due by now run between statements.
     RunPendingEvents();
+    before = now;
   }
 }
 
