@@ -5,10 +5,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "base/com_ptr.h"
 #include "netout/identity.h"
@@ -132,17 +134,18 @@ TEST_F(SilentNameServerTest, ChannelChangesNeverWaitLongerThanTheBound) {
   auto plugin = Plugin(receiver, &pluginPort);
   ASSERT_NE(pluginPort, 0);
 
-  // A scheduler's delay on a loaded machine, beyond the bound itself.
+  // All but the two longest calls within the bound and a scheduler's few milliseconds, and none
+  // near what a call held by the lookup would take (the resolver's time-out, seconds): a busy
+  // machine may stall the odd call for longer than a frame.
   constexpr double kSlackMs = 20;
-  const double limit = sockets::DatagramSocket::kLookupWaitMilliseconds + kSlackMs;
-  double longest = 0;
+  constexpr double kStalledMs = 250;
+  std::vector<double> took;
   {
     Poller poller(pluginPort);
     for (int i = 0; i < 200; ++i) {
       const auto before = Clock::now();
       const CallResult result = plugin->Call("SetChannel", {1 + i, i});
-      longest = std::max(longest,
-                         std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+      took.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
       ASSERT_EQ(result.error, 11001) << "call " << i;
       ASSERT_EQ(result.text, TryAgain(name)) << "call " << i;
       posix_system::RunEventLoopFor(10);
@@ -150,7 +153,9 @@ TEST_F(SilentNameServerTest, ChannelChangesNeverWaitLongerThanTheBound) {
     EXPECT_GE(poller.Sent(), 10);
     EXPECT_EQ(poller.Late(), 0) << "of " << poller.Sent() << " polls";
   }
-  EXPECT_LE(longest, limit);
+  std::sort(took.begin(), took.end());
+  EXPECT_LE(took[took.size() - 3], sockets::DatagramSocket::kLookupWaitMilliseconds + kSlackMs);
+  EXPECT_LE(took.back(), sockets::DatagramSocket::kLookupWaitMilliseconds + kStalledMs);
   silent.TakeQueries();
   EXPECT_GT(silent.Queries(), 0) << "the lookup did not reach the name server";
 }

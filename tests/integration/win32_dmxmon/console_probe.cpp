@@ -32,12 +32,17 @@ HANDLE Input() {
 }
 
 bool Resize(HANDLE out, SHORT columns, SHORT rows) {
-  // The window may not be larger than the buffer at any moment: first the smallest window.
+  // The window may not be larger than the buffer at any moment: first the smallest window. The
+  // console announces a change of the buffer only, so the buffer gets its size last, once the
+  // window has its own: a program that reads the size at the announcement sees the new one.
   SMALL_RECT tiny{0, 0, 0, 0};
   SetConsoleWindowInfo(out, TRUE, &tiny);
-  if (SetConsoleScreenBufferSize(out, {columns, rows}) == 0) return false;
+  const SHORT wider = static_cast<SHORT>(columns + 1);
+  const SHORT taller = static_cast<SHORT>(rows + 1);
+  if (SetConsoleScreenBufferSize(out, {wider, taller}) == 0) return false;
   SMALL_RECT window{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
-  return SetConsoleWindowInfo(out, TRUE, &window) != 0;
+  if (SetConsoleWindowInfo(out, TRUE, &window) == 0) return false;
+  return SetConsoleScreenBufferSize(out, {columns, rows}) != 0;
 }
 
 struct Screen {

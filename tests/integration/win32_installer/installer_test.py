@@ -608,9 +608,11 @@ def check_pages(options, folder, identifiers, language, display_language, other,
                 removal += again
                 if not ok:
                     return failures + [f"the uninstaller's pages:\n{again}"]
+            # Its own file and folder go after it has ended, from a hidden command window of
+            # the same desktop: the display stays until then, as a PC's does.
+            wait_until(lambda: not os.path.exists(prefix.unix_path(chosen)), 60)
         finally:
             display.stop()
-        wait_until(lambda: not os.path.exists(prefix.unix_path(chosen)), 60)
         failures += [f"left after uninstalling: {item}" for item in
                      left_behind(prefix, identifiers, prefix.unix_path(chosen),
                                  ["HKLM\\Software\\Classes", "HKCU\\Software\\Classes"])]
