@@ -54,20 +54,21 @@ ScriptRunner::ScriptRunner(const CLSID& classId, base::ComPtr<IDispatch> first, 
 }
 
 void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
-  // Where the record ended when the statement before began: the events run after a statement
-  // (a tick that came due during a slow call, say) are part of what an @until after it waits
-  // for.
-  std::optional<std::int64_t> before;
+  // Where the record ended when the last call began: what the call brought, up to the @until
+  // after it, counts for that @until, also the events run after the call (a tick that came due
+  // during a slow call, say) and during statements between them.
+  std::optional<std::int64_t> lastCall;
   for (const auto& line : script) {
     const std::optional<std::int64_t> now = RecordEnd();
     const Statement& statement = line.statement;
     if (const auto* call = std::get_if<CallStatement>(&statement)) {
+      lastCall = now;
       Call(*call);
     } else if (const auto* wait = std::get_if<WaitStatement>(&statement)) {
       RunEventsFor(wait->milliseconds);
     } else if (const auto* until = std::get_if<UntilStatement>(&statement)) {
       try {
-        RunEventsUntilRecorded(until->text, until->deadlineMs, before ? before : now);
+        RunEventsUntilRecorded(until->text, until->deadlineMs, lastCall ? lastCall : now);
       } catch (const std::runtime_error& error) {
         throw std::runtime_error("line " + std::to_string(line.lineNumber) + ": " + error.what());
       }
@@ -95,7 +96,6 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
     }
     // Socket notifications and timer ticks due by now run between statements.
     RunPendingEvents();
-    before = now;
   }
 }
 

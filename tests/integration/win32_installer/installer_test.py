@@ -50,6 +50,7 @@ from setup_fixtures import (  # noqa: E402
                             uninstall_entries, wait_until, windows_path)
 sys.path.insert(0, os.path.join(HERE, "..", "win32_com"))
 from udp_receiver import Receiver  # noqa: E402
+from wine_session import wine_programs  # noqa: E402
 
 SETTINGS = "HKCU\\Software\\VB and VBA Program Settings"
 TEST_SETTINGS = SETTINGS + "\\Installer test\\Plugins"
@@ -610,7 +611,9 @@ def check_pages(options, folder, identifiers, language, display_language, other,
                     return failures + [f"the uninstaller's pages:\n{again}"]
             # Its own file and folder go after it has ended, from a hidden command window of
             # the same desktop: the display stays until then, as a PC's does.
-            wait_until(lambda: not os.path.exists(prefix.unix_path(chosen)), 60)
+            if not wait_until(lambda: not os.path.exists(prefix.unix_path(chosen)), 60):
+                running = [command for _, command in wine_programs(prefix.path)]
+                failures.append(f"the folder stayed; the prefix's programs then: {running}")
         finally:
             display.stop()
         failures += [f"left after uninstalling: {item}" for item in
