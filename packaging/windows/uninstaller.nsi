@@ -195,11 +195,12 @@ Section "Removal"
 SectionEnd
 
 ; This program's own file cannot be removed while it runs: a hidden command interpreter removes
-; it, and then the folder if it is empty, once the program has ended (it tries for half a
-; minute, a second apart). Nothing is left for a restart of Windows.
+; it, and then the folder if it is empty, once the program has ended (it tries for two
+; minutes, a second apart: a busy PC may take long to end a program). Nothing is left for a
+; restart of Windows.
 Function .onInstSuccess
   ${If} $InPlace == 1
-    ExecShell "" "$SYSDIR\cmd.exe" '/c for /l %i in (1,1,30) do @(ping -n 2 127.0.0.1 >nul & \
+    ExecShell "" "$SYSDIR\cmd.exe" '/c for /l %i in (1,1,120) do @(ping -n 2 127.0.0.1 >nul & \
 del /f /q "$INSTDIR\${UNINSTALLER}" >nul 2>&1 & if not exist "$INSTDIR\${UNINSTALLER}" \
 (rmdir "$INSTDIR" >nul 2>&1 & exit 0))' SW_HIDE
   ${EndIf}

@@ -611,7 +611,7 @@ def check_pages(options, folder, identifiers, language, display_language, other,
                     return failures + [f"the uninstaller's pages:\n{again}"]
             # Its own file and folder go after it has ended, from a hidden command window of
             # the same desktop: the display stays until then, as a PC's does.
-            if not wait_until(lambda: not os.path.exists(prefix.unix_path(chosen)), 60):
+            if not wait_until(lambda: not os.path.exists(prefix.unix_path(chosen)), 150):
                 running = [command for _, command in wine_programs(prefix.path)]
                 failures.append(f"the folder stayed; the prefix's programs then: {running}")
         finally:

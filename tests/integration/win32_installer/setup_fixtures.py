@@ -153,7 +153,7 @@ class Prefix:
             folder = os.path.dirname(uninstaller)
             # Its file goes first, then its folder, unless something else is in it.
             wait_until(lambda: not os.path.exists(uninstaller) and gone_or_not_empty(folder),
-                       60)
+                       150)
         return status
 
     def wait_idle(self):
