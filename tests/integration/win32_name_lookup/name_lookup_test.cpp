@@ -83,17 +83,21 @@ class Loopback {
     return d;
   }
 
-  void SendTo(const sockaddr_in& to, const std::vector<std::uint8_t>& bytes) {
-    sendto(socket_, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
-           reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  // 0, or the error of a send that failed.
+  int SendTo(const sockaddr_in& to, const std::vector<std::uint8_t>& bytes) {
+    return sendto(socket_, reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<int>(bytes.size()), 0, reinterpret_cast<const sockaddr*>(&to),
+                  sizeof to) == SOCKET_ERROR
+               ? WSAGetLastError()
+               : 0;
   }
 
-  void SendTo(std::uint16_t port, const std::vector<std::uint8_t>& bytes) {
+  int SendTo(std::uint16_t port, const std::vector<std::uint8_t>& bytes) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    SendTo(to, bytes);
+    return SendTo(to, bytes);
   }
 
  private:
@@ -227,7 +231,8 @@ TEST_F(NameLookupTest, ChannelChangesNeverWaitLongerThanTheBound) {
   std::atomic<bool> polling{true};
   std::atomic<int> polls{0};
   std::atomic<int> late{0};
-  std::vector<double> lateBy;  // milliseconds until a late answer came; -1 for none
+  std::vector<double> lateBy;   // milliseconds until a late answer came; -1 for none
+  std::vector<int> sendErrors;  // of polls the test could not send
   // A host thread held by a lookup misses this by seconds (the resolver's time-out); a busy
   // machine's scheduling delays an answer by tens of milliseconds at most.
   constexpr int kAnswerWithinMs = 1000;
@@ -237,7 +242,9 @@ TEST_F(NameLookupTest, ChannelChangesNeverWaitLongerThanTheBound) {
       const std::int64_t next = win32::PerformanceCounter() + win32::PerformanceFrequency() / 10;
       while (own.Receive(0)) {
       }  // a late answer of the poll before
-      own.SendTo(port, {'E', 'S', 'P', 'P', 1});
+      if (const int error = own.SendTo(port, {'E', 'S', 'P', 'P', 1}); error != 0) {
+        sendErrors.push_back(error);
+      }
       ++polls;
       const std::int64_t sent = win32::PerformanceCounter();
       if (!own.Receive(kAnswerWithinMs)) {
@@ -266,6 +273,7 @@ TEST_F(NameLookupTest, ChannelChangesNeverWaitLongerThanTheBound) {
   EXPECT_GE(polls, 10);
   std::string delays;
   for (double ms : lateBy) delays += " " + std::to_string(static_cast<int>(ms));
+  for (int error : sendErrors) delays += "; a poll not sent, error " + std::to_string(error);
   EXPECT_EQ(late, 0) << "of " << polls << " polls; answered after (ms, -1: never):" << delays;
   ExpectWithinTheBound(took);
   EXPECT_FALSE(QueriesForTheName(1000).empty()) << "the lookup did not reach the name server";
