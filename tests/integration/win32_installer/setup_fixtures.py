@@ -501,12 +501,16 @@ def run_pilot(prefix, display_name, pilot, steps, program, *arguments):
     environment = dict(prefix.environment, DISPLAY=display_name)
     # The desktop's status is not the pilot's: that is in the transcript.
     with tempfile.TemporaryFile() as out:
-        subprocess.run([WINE64, "explorer", "/desktop=dmx-setup,1024x768", windows_path(pilot),
-                        windows_path(plan), windows_path(transcript), program, *arguments],
-                       env=environment, stdin=subprocess.DEVNULL, stdout=out,
-                       stderr=subprocess.STDOUT, timeout=600)
-    if not os.path.exists(transcript):
-        return "", False
+        desktop = subprocess.run([WINE64, "explorer", "/desktop=dmx-setup,1024x768",
+                                  windows_path(pilot), windows_path(plan), windows_path(transcript),
+                                  program, *arguments],
+                                 env=environment, stdin=subprocess.DEVNULL, stdout=out,
+                                 stderr=subprocess.STDOUT, timeout=600)
+        if not os.path.exists(transcript):
+            out.seek(0)
+            said = out.read().decode("utf-8", "replace").strip()
+            return (f"the pilot wrote no transcript; the desktop ended with status "
+                    f"{desktop.returncode} and said: {said or 'nothing'}"), False
     with open(transcript, encoding="utf-8") as text:
         written = text.read()
     return written, "== failed" not in written
