@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "tools/common/socket_headers.h"
 #include "tools/common/wait_calls.h"
@@ -16,8 +17,16 @@ namespace dmx::tools {
 class SocketCalls {
  public:
   SocketCalls() = default;
-  SocketCalls(SocketCalls&& other) noexcept;
-  SocketCalls& operator=(SocketCalls&& other) noexcept;
+  SocketCalls(SocketCalls&& other) noexcept
+      : socket_(std::exchange(other.socket_, -1)), arrivals_(std::exchange(other.arrivals_, -1)) {}
+  SocketCalls& operator=(SocketCalls&& other) noexcept {
+    if (this != &other) {
+      Close();
+      socket_ = std::exchange(other.socket_, -1);
+      arrivals_ = std::exchange(other.arrivals_, -1);
+    }
+    return *this;
+  }
   SocketCalls(const SocketCalls&) = delete;
   SocketCalls& operator=(const SocketCalls&) = delete;
   ~SocketCalls() { Close(); }

@@ -2,23 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include "tools/common/socket_calls.h"
 
 namespace dmx::tools {
-
-SocketCalls::SocketCalls(SocketCalls&& other) noexcept
-    : socket_(std::exchange(other.socket_, -1)), arrivals_(std::exchange(other.arrivals_, -1)) {}
-
-SocketCalls& SocketCalls::operator=(SocketCalls&& other) noexcept {
-  if (this != &other) {
-    Close();
-    socket_ = std::exchange(other.socket_, -1);
-    arrivals_ = std::exchange(other.arrivals_, -1);
-  }
-  return *this;
-}
 
 int SocketCalls::Open(int family) {
   const int fd = socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);

@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <utility>
 
 #include "tools/common/socket_calls.h"
 
@@ -19,18 +18,6 @@ int LastError() {
 }
 
 }  // namespace
-
-SocketCalls::SocketCalls(SocketCalls&& other) noexcept
-    : socket_(std::exchange(other.socket_, -1)), arrivals_(std::exchange(other.arrivals_, -1)) {}
-
-SocketCalls& SocketCalls::operator=(SocketCalls&& other) noexcept {
-  if (this != &other) {
-    Close();
-    socket_ = std::exchange(other.socket_, -1);
-    arrivals_ = std::exchange(other.arrivals_, -1);
-  }
-  return *this;
-}
 
 int SocketCalls::Open(int family) {
   if (const int status = Start(); status != 0) return status;
