@@ -59,16 +59,15 @@ void ScriptRunner::Run(const std::vector<ParsedLine>& script) {
   // during a slow call, say) and during statements between them.
   std::optional<std::int64_t> lastCall;
   for (const auto& line : script) {
-    const std::optional<std::int64_t> now = RecordEnd();
     const Statement& statement = line.statement;
     if (const auto* call = std::get_if<CallStatement>(&statement)) {
-      lastCall = now;
+      lastCall = RecordEnd();
       Call(*call);
     } else if (const auto* wait = std::get_if<WaitStatement>(&statement)) {
       RunEventsFor(wait->milliseconds);
     } else if (const auto* until = std::get_if<UntilStatement>(&statement)) {
       try {
-        RunEventsUntilRecorded(until->text, until->deadlineMs, lastCall ? lastCall : now);
+        RunEventsUntilRecorded(until->text, until->deadlineMs, lastCall);
       } catch (const std::runtime_error& error) {
         throw std::runtime_error("line " + std::to_string(line.lineNumber) + ": " + error.what());
       }
