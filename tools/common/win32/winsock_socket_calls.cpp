@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-
 #include "tools/common/socket_calls.h"
 
 namespace dmx::tools {
