@@ -111,6 +111,7 @@ int main() {
   plugin.Call("Init", {named, std::string("Scenara.out")});
 
   std::atomic<bool> polling{true};
+  std::atomic<bool> pollerEnded{false};
   std::atomic<int> polls{0};
   std::atomic<int> answered{0};
   std::thread poller([&] {
@@ -131,6 +132,7 @@ int main() {
       while (dmx::win32::PerformanceCounter() < next) Sleep(1);
     }
     closesocket(s);
+    pollerEnded = true;
   });
 
   std::vector<double> calls;
@@ -145,7 +147,9 @@ int main() {
     dmx::win32::RunMessageLoopFor(kSpacingMs);
   }
   const double run = Milliseconds(dmx::win32::PerformanceCounter() - start);
+  // Dispatching goes on until the poll in flight has its answer, as a host's thread would.
   polling = false;
+  while (!pollerEnded) dmx::win32::RunMessageLoopFor(5);
   poller.join();
   plugin.Call("Disable");
   int queries = 0;

@@ -44,7 +44,8 @@ APPLICATION = "Script Host"
 TIME_LIMIT = 120
 
 sys.path.insert(0, os.path.join(HERE, "..", "win32_com"))
-from wine_session import WineSession, describe_screens, failure_picture, start_display  # noqa
+from wine_session import (WineSession, describe_screens, desktop_errors, failure_picture,  # noqa
+                          start_display)
 
 
 def header(path):
@@ -93,7 +94,7 @@ class LinuxHost:
     def path(self, path):
         return path
 
-    def host(self, *arguments, environment):
+    def host(self, *arguments, environment, windows=True):
         return run_to_files([*self.emulator, os.path.join(self.bin, "dmxhost"), *arguments],
                             dict(self.environment, **environment))
 
@@ -135,14 +136,19 @@ class WindowsHost:
             self.display = start_display()
             self.environment["DISPLAY"] = self.display.name
 
-    def host(self, *arguments, environment):
+    def host(self, *arguments, environment, windows=True):
+        """WINDOWS: the program may show windows (a registration shows none, and runs without
+        a desktop of its own, so its status is its own)."""
         program = [self.loader, os.path.join(self.bin, "dmxhost.exe")]
-        if self.display is not None:
+        environment = dict(self.environment, **environment)
+        if self.display is not None and windows:
             # A desktop of its own on that display: the prefix's default desktop may have been
-            # started without one. (Its status is the desktop's, not the host's.)
+            # started without one. (Its status is the desktop's, not the host's; a desktop that
+            # cannot be made says why in Wine's words.)
             program = [self.loader, "explorer", "/desktop=dmxhost-scripts,1024x768",
                        self.path(program[1])]
-        return run_to_files([*program, *arguments], dict(self.environment, **environment))
+            environment["WINEDEBUG"] = desktop_errors(environment)
+        return run_to_files([*program, *arguments], environment)
 
     def plugin(self, name, folder):
         return self.path(os.path.join(folder, name + ".dll"))
@@ -191,7 +197,7 @@ def substituted(text, options, folder):
 def registration(system, command, plugin, progid):
     """Registers or unregisters the plug-in; what went wrong, or None. The host must say which
     class it registered from which file."""
-    status, out, err = system.host(command, plugin, environment={})
+    status, out, err = system.host(command, plugin, environment={}, windows=False)
     said = f"{command}ed {progid} from {system.registered_path(plugin)}"
     if status != 0 or out.splitlines() != [said]:
         return f"{command} {plugin}: status {status}, said {out.strip()!r} not {said!r}: " \

@@ -134,6 +134,13 @@ def start_display():
     return Display()
 
 
+def desktop_errors(environment):
+    """WINEDEBUG of ENVIRONMENT with the desktop's own errors let through: a desktop that
+    cannot be made ends with status 1, and says why only on that channel."""
+    setting = environment.get("WINEDEBUG", "-all")
+    return f"{setting},err+explorer" if setting else "err+explorer"
+
+
 def xwd_rows(data):
     """Width, height and RGB rows of a 32-bit true-colour X window dump, as Xvfb keeps its
     screen."""

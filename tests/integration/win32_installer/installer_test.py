@@ -50,7 +50,7 @@ from setup_fixtures import (  # noqa: E402
                             uninstall_entries, wait_until, windows_path)
 sys.path.insert(0, os.path.join(HERE, "..", "win32_com"))
 from udp_receiver import Receiver  # noqa: E402
-from wine_session import wine_programs  # noqa: E402
+from wine_session import desktop_errors, wine_programs  # noqa: E402
 
 SETTINGS = "HKCU\\Software\\VB and VBA Program Settings"
 TEST_SETTINGS = SETTINGS + "\\Installer test\\Plugins"
@@ -383,7 +383,8 @@ def case_killed_setup(options, folder, prefix, identifiers):
                                      ["HKLM\\Software\\Classes", "HKCU\\Software\\Classes"])]
     status = prefix.run_setup(current.setup, "/S")
     if status != 0:
-        return failures + [f"the setup after the stopped one ended with status {status}"]
+        return failures + [f"the setup after the stopped one ended with status {status}; its "
+                           f"log: {setup_log(prefix)}"]
     failures += check_files(prefix, ALL_USERS_FOLDER, current)
     failures += check_entry(entry_of(prefix, "HKLM"), options.version, ALL_USERS_FOLDER)
     failures += check_class_registration(prefix, identifiers, "HKLM\\Software\\Classes",
@@ -400,6 +401,7 @@ def run_entry(prefix, link, *, environment=None, on_desktop=None, timeout=120):
         command = [prefix.wine32.loader, "explorer", "/desktop=dmx-sample,1024x768",
                    "cmd", "/c", link["target"]]
         env["DISPLAY"] = on_desktop
+        env["WINEDEBUG"] = desktop_errors(env)
     with tempfile.TemporaryFile() as out:
         status = subprocess.run(command, env=env, cwd=prefix.unix_path(link["folder"]),
                                 stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,

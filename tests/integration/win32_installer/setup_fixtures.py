@@ -15,7 +15,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "win32_com"))
 from wine_session import (  # noqa: E402,F401
-    WineSession, idl_identifiers, start_display, windows_path)
+    WineSession, desktop_errors, idl_identifiers, start_display, windows_path)
 
 WINE32 = "/usr/lib/wine/wine"
 WINE64 = "/usr/lib/wine/wine64"
@@ -499,6 +499,7 @@ def run_pilot(prefix, display_name, pilot, steps, program, *arguments):
     if os.path.exists(transcript):
         os.remove(transcript)
     environment = dict(prefix.environment, DISPLAY=display_name)
+    environment["WINEDEBUG"] = desktop_errors(environment)
     # The desktop's status is not the pilot's: that is in the transcript.
     with tempfile.TemporaryFile() as out:
         desktop = subprocess.run([WINE64, "explorer", "/desktop=dmx-setup,1024x768",

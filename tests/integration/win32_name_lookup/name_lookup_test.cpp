@@ -229,6 +229,7 @@ TEST_F(NameLookupTest, ChannelChangesNeverWaitLongerThanTheBound) {
   ASSERT_NE(port, 0);
 
   std::atomic<bool> polling{true};
+  std::atomic<bool> pollerEnded{false};
   std::atomic<int> polls{0};
   std::atomic<int> late{0};
   std::vector<double> lateBy;   // milliseconds until a late answer came; -1 for none
@@ -257,6 +258,7 @@ TEST_F(NameLookupTest, ChannelChangesNeverWaitLongerThanTheBound) {
       }
       while (win32::PerformanceCounter() < next) Sleep(1);
     }
+    pollerEnded = true;
   });
   std::vector<double> took;
   for (int i = 0; i < 200; ++i) {
@@ -268,7 +270,10 @@ TEST_F(NameLookupTest, ChannelChangesNeverWaitLongerThanTheBound) {
     EXPECT_EQ(result.text, TryAgain(name)) << "call " << i;
     win32::RunMessageLoopFor(10);
   }
+  // The host's thread goes on dispatching until the poll in flight has its answer: a thread
+  // waiting in join would leave it unanswered.
   polling = false;
+  EXPECT_TRUE(PumpUntil([&] { return pollerEnded.load(); }, std::chrono::seconds(30)));
   poller.join();
   EXPECT_GE(polls, 10);
   std::string delays;
