@@ -60,10 +60,31 @@ def wine_environment(prefix, language="en_US.UTF-8"):
 def prepare_prefix(path, recorder):
     """The 64-bit prefix every case copies: made once, with documents opened by RECORDER
     rather than by a browser."""
-    shutil.rmtree(path, ignore_errors=True)
     environment = dict(wine_environment(path), WINEARCH="win64")
-    subprocess.run([WINE64, "wineboot", "--init"], env=environment, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600, check=True)
+    # Made once more: a server of the prefix made before, in this network namespace or another,
+    # is ended first (it would hold the folder and its sockets), so the folder goes whole.
+    # Once in many runs under load the first start of a new prefix ended at once with status 53;
+    # that start is reported, and the prefix made anew once more.
+    for attempt in (1, 2):
+        subprocess.run(["wineserver", "-k"], env=environment, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
+        shutil.rmtree(path, ignore_errors=True)
+        if os.path.exists(path):
+            raise RuntimeError(f"{path} could not be removed")
+        # Its words in a file: the services it starts would hold a pipe open.
+        with tempfile.TemporaryFile() as out:
+            status = subprocess.run([WINE64, "wineboot", "--init"],
+                                    env=dict(environment, WINEDEBUG="err+all"),
+                                    stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                    timeout=600).returncode
+            if status == 0:
+                break
+            out.seek(0)
+            said = out.read().decode("utf-8", "replace").strip()
+        print(f"wineboot --init ended with status {status} ({attempt}. start); it said: "
+              f"{said[-4000:] or 'nothing'}", flush=True)
+        if attempt == 2:
+            raise RuntimeError("the prefix could not be made")
     opener = f'"{windows_path(recorder)}" "%1"'
     for bits in ("64", "32"):
         for key, value in (("HKCR\\.html", "htmlfile"),
