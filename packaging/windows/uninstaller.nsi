@@ -196,12 +196,27 @@ SectionEnd
 
 ; This program's own file cannot be removed while it runs: a hidden command interpreter removes
 ; it, and then the folder if it is empty, once the program has ended (it tries for two
-; minutes, a second apart: a busy PC may take long to end a program). Nothing is left for a
-; restart of Windows.
+; minutes, a second apart: a busy PC may take long to end a program, and stops as soon as the
+; file is gone, so a setup run again soon after keeps its own). Nothing is left for a restart
+; of Windows. The steps are a batch file in the temporary folder, which removes itself at the
+; end: one step a line, labels and goto only, which every command interpreter reads alike (a
+; loop on one command line with its steps in brackets is misread by some, which then retry
+; without a pause). The file and the folder are its arguments: the batch file stays plain
+; ASCII, and no character of a name (%, &, letters beyond ASCII) is read as anything else.
 Function .onInstSuccess
   ${If} $InPlace == 1
-    ExecShell "" "$SYSDIR\cmd.exe" '/c for /l %i in (1,1,120) do @(ping -n 2 127.0.0.1 >nul & \
-del /f /q "$INSTDIR\${UNINSTALLER}" >nul 2>&1 & if not exist "$INSTDIR\${UNINSTALLER}" \
-(rmdir "$INSTDIR" >nul 2>&1 & exit 0))' SW_HIDE
+    GetTempFileName $R0
+    StrCpy $R1 "$R0.cmd"
+    Rename $R0 $R1
+    ClearErrors
+    FileOpen $R0 $R1 w
+    ${IfNot} ${Errors}
+      FileWrite $R0 "@echo off$\r$\nset /a tries=0$\r$\n:again$\r$\nping -n 2 127.0.0.1 >nul$\r$\n"
+      FileWrite $R0 'del /f /q "%~1" >nul 2>&1$\r$\nif not exist "%~1" goto gone$\r$\n'
+      FileWrite $R0 "set /a tries+=1$\r$\nif %tries% lss 120 goto again$\r$\ngoto end$\r$\n"
+      FileWrite $R0 ':gone$\r$\nrmdir "%~2" >nul 2>&1$\r$\n:end$\r$\ndel "%~f0"$\r$\n'
+      FileClose $R0
+      ExecShell "" "$SYSDIR\cmd.exe" '/c ""$R1" "$INSTDIR\${UNINSTALLER}" "$INSTDIR""' SW_HIDE
+    ${EndIf}
   ${EndIf}
 FunctionEnd

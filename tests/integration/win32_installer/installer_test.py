@@ -11,7 +11,8 @@ under Wine, each case in a copy of a 64-bit prefix prepared once for the run:
                    a folder whose paths would be too long and stops while a program holds a
                    plug-in, both before the older one is touched; then it replaces it in place
   current-user     in German (/LANG=de): the user's folders, classes and Start menu; the
-                   uninstaller's message in German
+                   uninstaller's message in German; its own file, held for a while after it
+                   has ended, goes once it is free
   failed-registration
                    a plug-in that cannot be loaded: the setup stops, says why, leaves nothing
   unusable-folders every folder that cannot be used is refused before anything changes, with
@@ -40,6 +41,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from setup_fixtures import (  # noqa: E402
@@ -273,7 +275,15 @@ def case_current_user(options, folder, prefix, identifiers):
     # The uninstaller speaks the setup's language.
     failures += check_uninstall_while_held(options, prefix, identifiers, installed, "HKCU", False,
                                            "Diese Plug-ins werden von einem Programm verwendet")
-    status = prefix.uninstall(entry_of(prefix, "HKCU"))
+    # Its own file held for a while after it has ended, as a busy PC may take seconds to end a
+    # program: it goes once it is free.
+    with prefix.holding(options.holder, f"{installed}\\uninstall.exe") as (release, _):
+        letting_go = threading.Timer(5, lambda: open(release, "w").close())
+        letting_go.start()
+        try:
+            status = prefix.uninstall(entry_of(prefix, "HKCU"))
+        finally:
+            letting_go.cancel()
     if status != 0:
         failures.append(f"the uninstaller ended with status {status}")
     failures += [f"left after uninstalling: {item}" for item in
