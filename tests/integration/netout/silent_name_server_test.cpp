@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -17,8 +16,8 @@
 #include "platform/posix/key_file_settings_store.h"
 #include "platform/posix_system/event_loop.h"
 #include "platform/posix_system/user_interface.h"
-#include "platform/sockets/datagram_socket.h"
 #include "tests/support/automation_client.h"
+#include "tests/support/lookup_bound.h"
 #include "tests/support/name_server.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/udp_endpoint.h"
@@ -134,11 +133,6 @@ TEST_F(SilentNameServerTest, ChannelChangesNeverWaitLongerThanTheBound) {
   auto plugin = Plugin(receiver, &pluginPort);
   ASSERT_NE(pluginPort, 0);
 
-  // All but the two longest calls within the bound and a scheduler's few milliseconds, and none
-  // near what a call held by the lookup would take (the resolver's time-out, seconds): a busy
-  // machine may stall the odd call for longer than a frame.
-  constexpr double kSlackMs = 20;
-  constexpr double kStalledMs = 250;
   std::vector<double> took;
   {
     Poller poller(pluginPort);
@@ -153,9 +147,7 @@ TEST_F(SilentNameServerTest, ChannelChangesNeverWaitLongerThanTheBound) {
     EXPECT_GE(poller.Sent(), 10);
     EXPECT_EQ(poller.Late(), 0) << "of " << poller.Sent() << " polls";
   }
-  std::sort(took.begin(), took.end());
-  EXPECT_LE(took[took.size() - 3], sockets::DatagramSocket::kLookupWaitMilliseconds + kSlackMs);
-  EXPECT_LE(took.back(), sockets::DatagramSocket::kLookupWaitMilliseconds + kStalledMs);
+  ExpectWithinTheLookupBound(took);
   silent.TakeQueries();
   EXPECT_GT(silent.Queries(), 0) << "the lookup did not reach the name server";
 }

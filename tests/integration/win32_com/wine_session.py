@@ -6,6 +6,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import zlib
@@ -270,6 +271,26 @@ def copy_prefix(prefix, mark):
         elif name == "wineserver":
             os.unlink(path)
     return copy
+
+
+# The status of a test that could not run here.
+SKIPPED = 77
+
+
+def run_again_inside(namespaces, what, inside, script):
+    """Runs SCRIPT (the calling program) again with this program's arguments in new namespaces
+    (unshare's options, such as --net; owned by a user namespace of their own when not run as
+    root), with INSIDE=1 in its environment; its status. When WHAT (the namespaces in words)
+    cannot be made: SKIPPED, after the line "skipped: REASON"."""
+    command = ["unshare", *namespaces]
+    if os.geteuid() != 0:
+        command.append("--map-root-user")
+    probe = subprocess.run(command + ["true"], stderr=subprocess.PIPE)
+    if probe.returncode != 0:
+        print(f"skipped: cannot make {what}: " + probe.stderr.decode(errors="replace").strip())
+        return SKIPPED
+    return subprocess.run(command + [sys.executable, os.path.abspath(script), *sys.argv[1:]],
+                          env=dict(os.environ, **{inside: "1"})).returncode
 
 
 def remove_prefix_copy(copy, environment):

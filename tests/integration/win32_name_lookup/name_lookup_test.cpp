@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "netout/identity.h"
-#include "platform/sockets/datagram_socket.h"
 #include "platform/win32/registry_settings_store.h"
 #include "platform/win32/win32_clock.h"
+#include "tests/support/lookup_bound.h"
 #include "tests/support/name_server_answer.h"
 #include "tests/support/win32/message_pump.h"
 #include "tests/support/win32/plugin_object.h"
@@ -128,18 +128,6 @@ std::vector<DWORD> ThreadIds() {
 bool NoThreadSince(const std::vector<DWORD>& before) {
   const std::vector<DWORD> now = ThreadIds();
   return std::includes(before.begin(), before.end(), now.begin(), now.end());
-}
-
-// The calls' durations (ms): all but the two longest within the bound and a scheduler's few
-// milliseconds, and none near what a call held by the lookup would take (the resolver's
-// time-out, seconds); a busy machine may stall the odd call for longer than a frame.
-void ExpectWithinTheBound(std::vector<double> took) {
-  constexpr double kSlackMs = 20;
-  constexpr double kStalledMs = 250;
-  std::sort(took.begin(), took.end());
-  ASSERT_GE(took.size(), 3u);
-  EXPECT_LE(took[took.size() - 3], sockets::DatagramSocket::kLookupWaitMilliseconds + kSlackMs);
-  EXPECT_LE(took.back(), sockets::DatagramSocket::kLookupWaitMilliseconds + kStalledMs);
 }
 
 class NameLookupTest : public ::testing::Test {
@@ -280,7 +268,7 @@ TEST_F(NameLookupTest, ChannelChangesNeverWaitLongerThanTheBound) {
   for (double ms : lateBy) delays += " " + std::to_string(static_cast<int>(ms));
   for (int error : sendErrors) delays += "; a poll not sent, error " + std::to_string(error);
   EXPECT_EQ(late, 0) << "of " << polls << " polls; answered after (ms, -1: never):" << delays;
-  ExpectWithinTheBound(took);
+  ExpectWithinTheLookupBound(took);
   EXPECT_FALSE(QueriesForTheName(1000).empty()) << "the lookup did not reach the name server";
   plugin.Call("Disable");
 }
